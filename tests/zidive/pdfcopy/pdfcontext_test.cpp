@@ -561,6 +561,118 @@ TEST_F(CSchemaFixture, LookupsAnswerTheContextOfEachShapeOfValue) {
         {I<CBead>(), "R", "[0 0 1 1]", "null"},
         {I<CArrayImpRep<CBead>>(), 5, "<<>>", "CTX::CBead"},
         {I<CArrayImpRep<CBead>>(), 5, "null", "CTX::CNull"},
+        // Actions: the chain of /Next by /S, the hide action's /T over the
+        // action's, the fields of form actions; none of them weak.
+        {I<CCatalog>(), "OpenAction", "<</S /URI /URI (http://a)>>", "CTX::CURIAction"},
+        {I<CCatalog>(), "OpenAction", "[3 0 R /Fit]", "CTX::CDestinationArray"},
+        {I<CCatalog>(), "OpenAction", "/Chapter", "CTX::CNamedDestinationName"},
+        {I<CCatalog>(), "OpenAction", "(Chapter)", "CTX::CNamedDestinationString"},
+        {I<CCatalog>(), "OpenAction", "null", "null"},
+        {I<CCatalog>(), "AA", "<<>>", "CTX::CAdditionalActions"},
+        {I<CAdditionalActions>(), "WC", "<</S /JavaScript>>", "CTX::CJavaScriptAction"},
+        {I<CAdditionalActions>(), "Anything", "<</S /Launch>>", "CTX::CAction"},
+        {I<CAdditionalActions>(), "O", "null", "CTX::CAction"},
+        {I<CAction>(), "Next", "<</S /GoToE>>", "CTX::CGoToEAction"},
+        {I<CAction>(), "Next", "<<>>", "CTX::CAction"},
+        {I<CAction>(), "Next", "<</S (URI)>>", "CTX::CAction"},
+        {I<CAction>(), "Next", "[]", "CTX::CArrayImpRep<CTX::CAction, void, void, void, void, void>"},
+        {I<CAction>(), "Next", "null", "null"},
+        {I<CAction>(), "Next", "/Next", "null"},
+        {I<CArrayImpRep<CAction>>(), 7, "<</S /ResetForm>>", "CTX::CResetFormAction"},
+        {I<CURIAction>(), "URI", "(http://a)", "null"},
+        {I<CJavaScriptAction>(), "JS", "5 0 R", "null"},
+        {I<CGoToEAction>(), "T", "<</R /C /N (a)>>", "CTX::CTarget"},
+        {I<CGoToEAction>(), "T", "null", "CTX::CNull"},
+        {I<CTarget>(), "T", "<<>>", "null"},
+        {I<CAction>(), "F", "(a.pdf)", "CTX::CFileSpecString"},
+        {I<CAction>(), "F", "<</F (a.pdf)>>", "CTX::CFileSpecDict"},
+        {I<CAction>(), "F", "/a.pdf", "null"},
+        {I<CSubmitFormAction>(), "F", "<</EF <</F 5 0 R>>>>", "CTX::CEmbeddedFileSpec"},
+        {I<CAction>(), "D", "[3 0 R /XYZ 0 0 0]", "CTX::CDestinationArray"},
+        {I<CAction>(), "D", "<</D [3 0 R /Fit]>>", "null"},
+        {I<CHideAction>(), "T", "(field.name)", "CTX::CTextString"},
+        {I<CHideAction>(), "T", "[]",
+         "CTX::CArrayImpRep<CTX::CAltType<CTX::CAnnot, CTX::CTextString, void, void>, void, void, void, "
+         "void, "
+         "void>"},
+        {I<CHideAction>(), "T", "3", "CTX::CTarget"},
+        {I<CHideAction>(), "T", "null", "CTX::CNull"},
+        {I<CArrayImpRep<CAltType<CAnnot, CTextString>>>(), 1, "(a)", "CTX::CTextString"},
+        {I<CArrayImpRep<CAltType<CAnnot, CTextString>>>(), 1, "3", "null"},
+        {I<CArrayImpRep<CAltType<CAnnot, CTextString>>>(), 1, "null", "null"},
+        {I<CSubmitFormAction>(), "Fields", "null", "CTX::CNull"},
+        {I<CResetFormAction>(), "Fields", "[]",
+         "CTX::CArrayImpRep<CTX::CAltType<CTX::CFormField, CTX::CTextString, void, void>, void, void, void, "
+         "void, void>"},
+        {I<CArrayImpRep<CAltType<CFormField, CTextString>>>(), 0, "(a.b)", "CTX::CTextString"},
+        {I<CArrayImpRep<CAltType<CFormField, CTextString>>>(), 0, "null", "null"},
+        {I<CAction>(), "Fields", "[]", "null"},
+        // Destinations have exactly six positions.
+        {I<CDestinationArray>(), 0, "3 0 R", "CTX::CPage"},
+        {I<CDestinationArray>(), 0, "4", "CTX::CPage"},
+        {I<CDestinationArray>(), 1, "/XYZ", "CTX::CName"},
+        {I<CDestinationArray>(), 2, "10", "CTX::CReal"},
+        {I<CDestinationArray>(), 4, "null", "CTX::CNull"},
+        {I<CDestinationArray>(), 5, "1", "CTX::CReal"},
+        {I<CDestinationArray>(), 6, "1", "null"},
+        {I<CDestinationArray>(), -1, "1", "null"},
+        {I<COutlineItem>(), "Dest", "/Chapter", "CTX::CNamedDestinationName"},
+        {I<COutlineItem>(), "Dest", "[3 0 R /Fit]", "CTX::CDestinationArray"},
+        {I<COutlineItem>(), "Dest", "<<>>", "null"},
+        {I<CNames>(), "Dests", "<<>>",
+         "CTX::CNameTree<CTX::CAltType<CTX::CDestinationArray, CTX::CDestinationDict, void, void> >"},
+        {I<CArrayImpRep<CString, CAltType<CDestinationArray, CDestinationDict>>>(), 1, "[3 0 R /Fit]",
+         "CTX::CDestinationArray"},
+        {I<CArrayImpRep<CString, CAltType<CDestinationArray, CDestinationDict>>>(), 1, "<<>>",
+         "CTX::CDestinationDict"},
+        {I<CArrayImpRep<CString, CAltType<CDestinationArray, CDestinationDict>>>(), 1, "/Name", "null"},
+        {I<CArrayImpRep<CString, CAltType<CDestinationArray, CDestinationDict>>>(), -1, "[]", "null"},
+        {I<CDestinationDict>(), "D", "[]", "CTX::CDestinationArray"},
+        // File specifications, embedded and associated files.
+        {I<CStream>(), "F", "(data.bin)", "CTX::CFileSpecString"},
+        {I<CStream>(), "F", "/data", "null"},
+        {I<CStream>(), "F", "null", "null"},
+        {I<CFileSpecDict>(), "F", "(a.txt)", "CTX::CFileSpecString"},
+        {I<CFileSpecDict>(), "UF", "(a.txt)", "CTX::CTextString"},
+        {I<CFileSpecDict>(), "EF", "<<>>", "CTX::CEF"},
+        {I<CFileSpecDict>(), "RF", "<<>>", "CTX::CRF"},
+        {I<CFileSpecDict>(), "Desc", "(a)", "null"},
+        {I<CFileSpecDict>(), "DOS", "(a)", "null"},
+        {I<CFileSpecDict>(), "Type", "/Filespec", "null"},
+        {I<CEF>(), "Unix", "5 0 R", "CTX::CEmbeddedFile"},
+        {I<CEF>(), "Zz", "5 0 R", "null"},
+        {I<CEmbeddedFile>(), "Params", "<<>>", "CTX::CEmbeddedFileParams"},
+        {I<CEmbeddedFile>(), "Filter", "/FlateDecode", "CTX::CFilter"},
+        {I<CEmbeddedFileParams>(), "Mac", "<<>>", "null"},
+        {I<CRF>(), "F", "[]", "CTX::CArrayImpRep<CTX::CString, CTX::CEmbeddedFile, void, void, void, void>"},
+        {I<CArrayImpRep<CString, CEmbeddedFile>>(), 0, "(a.txt)", "CTX::CString"},
+        {I<CArrayImpRep<CString, CEmbeddedFile>>(), 1, "5 0 R", "CTX::CEmbeddedFile"},
+        {I<CArrayImpRep<CString, CEmbeddedFile>>(), 2, "(b.txt)", "CTX::CString"},
+        {I<CArrayImpRep<CString, CEmbeddedFile>>(), 3, "5 0 R", "CTX::CEmbeddedFile"},
+        {I<CArrayImpRep<CString, CEmbeddedFile>>(), -2, "(a.txt)", "CTX::CString"},
+        {I<CArrayImpRep<CString, CEmbeddedFile>>(), -1, "5 0 R", "null"},
+        {I<CNames>(), "EmbeddedFiles", "<<>>", "CTX::CNameTree<CTX::CEmbeddedFileSpec>"},
+        {I<CArrayImpRep<CString, CEmbeddedFileSpec>>(), 1, "<</AFRelationship /Data>>",
+         "CTX::CAssociatedFileSpec"},
+        {I<CArrayImpRep<CString, CEmbeddedFileSpec>>(), 1, "<</AFRelationship (Data)>>",
+         "CTX::CEmbeddedFileSpec"},
+        {I<CArrayImpRep<CString, CEmbeddedFileSpec>>(), 1, "null", "CTX::CEmbeddedFileSpec"},
+        {I<CCatalog>(), "AF", "[]", "CTX::CAssociatedFilesArray"},
+        {I<CAssociatedFilesArray>(), 0, "<<>>", "CTX::CAssociatedFileSpec"},
+        {I<CAssociatedFilesArray>(), 3, "<</Type /Foo /EF <<>>>>", "CTX::CAssociatedFileSpec"},
+        {I<CAssociatedFilesArray>(), 1, "null", "CTX::CNull"},
+        {I<CAssociatedFileSpec>(), "AFRelationship", "/Source", "CTX::CName"},
+        {I<CAssociatedFileSpec>(), "EF", "<<>>", "CTX::CEF"},
+        {Annot(), "AF", "null", "CTX::CAssociatedFilesArray"},
+        {I<CImage>(), "AF", "[]", "CTX::CAssociatedFilesArray"},
+        // Sounds and movies.
+        {I<CSound>(), "Filter", "/FlateDecode", "CTX::CFilter"},
+        {I<CMovie>(), "F", "(film.mov)", "CTX::CFileSpecString"},
+        {I<CMovie>(), "Poster", "true", "CTX::CBoolean"},
+        {I<CMovie>(), "Poster", "7 0 R", "CTX::CMaskImage"},
+        {I<CMovie>(), "Poster", "5 0 R", "CTX::CImage"},
+        {I<CMovie>(), "Poster", "1", "null"},
+        {I<CMovieActivation>(), "Mode", "/Once", "null"},
     };
     for (const TCase& c : cases) {
         const CObjectPtr value = Value(c.value);
@@ -601,6 +713,11 @@ TEST_F(CSchemaFixture, TypedObjectsArePlacedByTheirType) {
         {"<</Type /Foo /Subtype /Form>>", "CTX::CForm"},
         {"<</Subtype /XML>>", "CTX::CMetadata"},
         {"<</Subtype /Other>>", "null"},
+        {"<</Type /Filespec /F (a)>>", "CTX::CFileSpecDict"},
+        {"<</Type /Filespec /EF <<>> /AFRelationship /Alternative>>", "CTX::CAssociatedFileSpec"},
+        {"<</Type /EmbeddedFile>>", "CTX::CEmbeddedFile"},
+        {"<</Type /Action /S /Hide>>", "CTX::CHideAction"},
+        {"<</Type /Action>>", "CTX::CAction"},
         {"null", "null"},
     };
     for (const auto& c : cases) {
@@ -731,6 +848,10 @@ TEST_F(CSchemaFixture, WeakAndVolatileMarks) {
         {I<CBead>(), "P", true, 0},
         {I<CBead>(), "N", false, 0},
         {I<CThread>(), "F", false, 0},
+        {I<CEmbeddedFileParams>(), "ModDate", false, 1},
+        {I<CEmbeddedFileParams>(), "CheckSum", false, 1},
+        {I<CEmbeddedFileParams>(), "Size", false, 1},
+        {I<CEmbeddedFileParams>(), "CreationDate", false, 2},
     };
     for (const auto& c : cases) {
         const CObjectPtr value = Value("(x)");
@@ -746,6 +867,29 @@ TEST_F(CSchemaFixture, WeakAndVolatileMarks) {
     auto* created = dynamic_cast<CTX::CObject*>(I<CVolatile<eVolatileCreated, CDate>>());
     for (unsigned int mask = 0; mask < 8; ++mask)
         EXPECT_EQ(created->IsVolatile(mask), (mask & 2) != 0) << mask;
+}
+
+// Values that point back at what a walker meets elsewhere, yet are owned
+// where they stand: a walker copies them as it finds them.
+TEST_F(CSchemaFixture, BackReferencesNotMarkedWeak) {
+    const TCase cases[] = {
+        {I<CDestinationArray>(), 0, "3 0 R", "CTX::CPage"},
+        {I<CAction>(), "Next", "<</S /Hide>>", "CTX::CHideAction"},
+        {I<CArrayImpRep<CAction>>(), 0, "<<>>", "CTX::CAction"},
+        {I<CHideAction>(), "T", "(a)", "CTX::CTextString"},
+        {I<CNameTree<CPage>>(), "Names", "[(a) 3 0 R]",
+         "CTX::CArrayImpRep<CTX::CString, CTX::CPage, void, void, void, void>"},
+        {I<CArrayImpRep<CString, CPage>>(), 1, "3 0 R", "CTX::CPage"},
+    };
+    for (const TCase& c : cases) {
+        const CObjectPtr value = Value(c.value);
+        const auto* context = dynamic_cast<const CDict*>(c.context);
+        IContext* found = context != nullptr ? context->Get(std::get<const char*>(c.where), value.Get())
+                                             : dynamic_cast<const CArray*>(c.context)->Get(
+                                                   std::get<int>(c.where), value.Get());
+        ASSERT_EQ(NameOf(found), c.expected) << NameOf(c.context) << " " << Where(c.where);
+        EXPECT_FALSE(dynamic_cast<CTX::CObject*>(found)->IsWeakReference()) << c.expected;
+    }
 }
 
 TEST_F(CSchemaFixture, EveryLookupOfOneTypeAnswersItsOneInstance) {
@@ -830,6 +974,14 @@ const char* const kShapes[] = {
     "<</Subtype /Type0>>",
     "<</Subtype /CIDFontType0>>",
     "<</Subtype /CIDFontType2>>",
+    "<</S /Hide>>",
+    "<</EF <<>> /AFRelationship /Data>>",
+    "<</Subtype /Link>>",
+    "<</Subtype /Widget /FT /Sig>>",
+    "<</T (a) /Kids [<</T (b)>>]>>",
+    "<</Reference [<</TransformMethod /DocMDP>>]>>",
+    "<</Type /MCR>>",
+    "<</Type /OCG>>",
 };
 
 // Every key the tables name, and one they do not.
@@ -904,9 +1056,24 @@ TEST_F(CSchemaFixture, GoldenDumpOfEveryContext) {
     std::vector<CObjectPtr> shapes;
     for (const char* shape : kShapes) shapes.push_back(Value(shape));
     std::map<std::string, IContext*> pending;
-    for (IContext* root : {I<CCatalog>(), I<CPage>(), I<CFormField>(), I<COCGOrder>(), Annot(), Info(),
-                           I<CEncrypt>(), I<CEncryptStandard>()})
-        pending.emplace(NameOf(root), root);
+    // Besides, the contexts that only a specializer answers, for values none
+    // of the shapes is.
+    const IContext* const roots[] = {
+        I<CCatalog>(),
+        I<CPage>(),
+        I<CFormField>(),
+        I<COCGOrder>(),
+        Annot(),
+        Info(),
+        I<CEncrypt>(),
+        I<CEncryptStandard>(),
+        I<CURIAction>(),
+        I<CGoToEAction>(),
+        I<CJavaScriptAction>(),
+        I<CSubmitFormAction>(),
+        I<CResetFormAction>(),
+    };
+    for (const IContext* root : roots) pending.emplace(NameOf(root), const_cast<IContext*>(root));
     std::map<std::string, std::string> dump;
     while (!pending.empty()) {
         const auto [name, context] = *pending.begin();
@@ -985,6 +1152,37 @@ TEST_F(CSchemaFixture, WalkTypesTheGraphFromTheCatalog) {
         {10, {"CTX::CType2Function"}},
     };
     EXPECT_EQ(met, expected);
+    file.Close();
+}
+
+// A chain of a thousand actions, the last naming the first again: the walk
+// types every one by its /S, each once, and ends.
+TEST_F(CSchemaFixture, WalkTypesEveryActionOfALongChain) {
+    constexpr int kActions = 1000;
+    const char* const kinds[] = {"JavaScript", "URI", "Hide", "SubmitForm"};
+    const char* const contexts[] = {"CTX::CJavaScriptAction", "CTX::CURIAction", "CTX::CHideAction",
+                                    "CTX::CSubmitFormAction"};
+    Testing::CPdfBuilder pdf;
+    pdf.Object(1, "<</Type /Catalog /Pages 2 0 R /OpenAction 3 0 R>>");
+    pdf.Object(2, "<</Type /Pages /Kids [] /Count 0>>");
+    for (int n = 0; n < kActions; ++n) {
+        const int next = n + 1 < kActions ? n + 4 : 3;
+        // Every tenth action chains the next through an array.
+        const std::string chained =
+            n % 10 == 9 ? "[" + std::to_string(next) + " 0 R]" : std::to_string(next) + " 0 R";
+        pdf.Object(n + 3, std::string("<</S /") + kinds[n % 4] + " /Next " + chained + ">>");
+    }
+    pdf.XRefTable("/Size " + std::to_string(kActions + 3) + " /Root 1 0 R");
+    const std::string text = pdf.Text();
+    CFile file(nullptr);
+    ASSERT_TRUE(file.Open(Testing::Memory(text), false));
+    const Fuzzing::CSchemaWalk walk = Fuzzing::WalkSchema(file);
+    for (int n = 0; n < kActions; ++n) {
+        const auto found = walk.contexts.find(n + 3);
+        ASSERT_NE(found, walk.contexts.end()) << n;
+        ASSERT_EQ(found->second.size(), 1u) << n;
+        EXPECT_EQ(NameOf(*found->second.begin()), contexts[n % 4]) << n;
+    }
     file.Close();
 }
 

@@ -61,6 +61,13 @@ IContext* LookUp(const TFieldRow (&rows)[N], const char* key, PDF::CObject* valu
 
 // ----------------------------------------------------------- the catalog
 
+// An action dictionary, or the destination to open at.
+IContext* OpenActionRule(PDF::CObject* value) {
+    if (IsNull(value)) return nullptr;
+    if (value->IsDictionary()) return CSpecializer<CAction>::Specialize(value);
+    return CSpecializer<CDestination>::Specialize(value);
+}
+
 constexpr TFieldRow kCatalogFields[] = {
     {"Pages", Plain<CPages>},
     {"PageLabels", Plain<CPageLabels>},
@@ -69,7 +76,7 @@ constexpr TFieldRow kCatalogFields[] = {
     {"ViewerPreferences", Plain<CViewerPreferences>},
     {"Outlines", Plain<COutline>},
     {"Threads", Plain<CArrayImpRep<CThread>>},
-    {"OpenAction", kNotTypedYet},  // an action or a destination
+    {"OpenAction", OpenActionRule},
     {"AA", Plain<CAdditionalActions>},
     {"AcroForm", Plain<CAcroForm>},
     {"Metadata", Plain<CDocumentMetadata>},
@@ -165,7 +172,7 @@ constexpr TFieldRow kAnnotFields[] = {
     {"F", Plain<CAnnotFlags>},
     {"AP", Plain<CAppearance>},
     {"OC", Plain<COC>},
-    {"AF", kNotTypedYet},  // associated files, for any value
+    {"AF", Always<CAssociatedFilesArray>},
     {"NM", AnnotationNameRule},
 };
 
@@ -243,8 +250,8 @@ constexpr TTypeRow kTypedObjects[] = {
     {"Catalog", Plain<CCatalog>},
     {"Pages", Plain<CPages>},
     {"Page", Plain<CPage>},
-    {"Filespec", kNotTypedYet},
-    {"EmbeddedFile", kNotTypedYet},
+    {"Filespec", &CSpecializer<CFileSpecDict>::Specialize},
+    {"EmbeddedFile", Plain<CEmbeddedFile>},
     {"ExtGState", Plain<CExtGState>},
     {"Pattern", &CSpecializer<CPattern>::Specialize},
     {"XObject", &CSpecializer<CXObject>::Specialize},
@@ -501,6 +508,32 @@ template <>
 IContext* CSpecializer<CGroupAttrs>::Specialize(PDF::CObject* value) {
     return EntryNameIs(value, "S", "Transparency") ? Instance<CTransparencyGroupAttrs>()
                                                    : Instance<CGroupAttrs>();
+}
+
+template <>
+IContext* CSpecializer<CAction>::Specialize(PDF::CObject* value) {
+    const char* type = NameOf(Entry(value, "S"));
+    if (type == nullptr) return Instance<CAction>();
+    if (std::strcmp(type, "GoToE") == 0) return Instance<CGoToEAction>();
+    if (std::strcmp(type, "URI") == 0) return Instance<CURIAction>();
+    if (std::strcmp(type, "JavaScript") == 0) return Instance<CJavaScriptAction>();
+    if (std::strcmp(type, "Hide") == 0) return Instance<CHideAction>();
+    if (std::strcmp(type, "SubmitForm") == 0) return Instance<CSubmitFormAction>();
+    if (std::strcmp(type, "ResetForm") == 0) return Instance<CResetFormAction>();
+    return Instance<CAction>();
+}
+
+template <>
+IContext* CSpecializer<CFileSpecDict>::Specialize(PDF::CObject* value) {
+    const PDF::CObjectPtr files = Entry(value, "EF");
+    return files != nullptr && files->IsDictionary() ? CSpecializer<CEmbeddedFileSpec>::Specialize(value)
+                                                     : Instance<CFileSpecDict>();
+}
+
+template <>
+IContext* CSpecializer<CEmbeddedFileSpec>::Specialize(PDF::CObject* value) {
+    return NameOf(Entry(value, "AFRelationship")) != nullptr ? Instance<CAssociatedFileSpec>()
+                                                             : Instance<CEmbeddedFileSpec>();
 }
 
 }  // namespace CTX

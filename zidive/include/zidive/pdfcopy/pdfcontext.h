@@ -402,17 +402,55 @@ IContext* CSpecializer<CSimpleFont>::Specialize(PDF::CObject* value);
 template <>
 IContext* CSpecializer<CCIDFont>::Specialize(PDF::CObject* value);
 
-// Contexts of annotations, actions, destinations, file specifications,
-// forms, structure, optional content, outlines and name trees, whose tables
-// are not built yet.
+// Actions, destinations, file specifications and multimedia.
 class CAction;
+class CURIAction;
+class CGoToEAction;
+class CJavaScriptAction;
+class CHideAction;
+class CSubmitFormAction;
+class CResetFormAction;
 class CAdditionalActions;
+class CTarget;
+class CDestinationArray;
+class CDestinationDict;
+class CNamedDestinationName;
+class CNamedDestinationString;
+class CFileSpecString;
+class CFileSpecDict;
+class CEmbeddedFileSpec;
+class CAssociatedFileSpec;
+class CAssociatedFilesArray;
+class CEF;
+class CRF;
+class CEmbeddedFile;
+class CEmbeddedFileParams;
+class CSound;
+class CMovie;
+class CMovieActivation;
+template <>
+IContext* CSpecializer<CAction>::Specialize(PDF::CObject* value);
+template <>
+IContext* CSpecializer<CFileSpecDict>::Specialize(PDF::CObject* value);
+template <>
+IContext* CSpecializer<CEmbeddedFileSpec>::Specialize(PDF::CObject* value);
+// A destination named or explicit, and a file specification in its two forms.
+using CDestination = CAltType<CNamedDestinationName, CNamedDestinationString, CDestinationArray>;
+using CFileSpec = CAltType<CFileSpecString, CFileSpecDict>;
+
+// Contexts of annotations, forms, structure and optional content, whose
+// tables are not built yet.
+class CAnnot;
+class CFormField;
+template <>
+struct CSpecializer<CAnnot> : CNotTypedYet {};
+template <>
+struct CSpecializer<CFormField> : CNotTypedYet {};
 class CAcroForm;
 class CStructTreeRoot;
 class CMarkInfo;
 class COCProperties;
 class CPerms;
-class CAssociatedFilesArray;
 class CDSS;
 class CAnnotArray;
 class CStructParent;
@@ -426,12 +464,6 @@ class CRichTextString;
 class CRichTextStream;
 class COCGroup;
 class CStructElem;
-class CFileSpecString;
-class CFileSpecDict;
-template <>
-struct CSpecializer<CAction> : CNotTypedYet {};
-template <>
-struct CSpecializer<CAdditionalActions> : CNotTypedYet {};
 template <>
 struct CSpecializer<CAcroForm> : CNotTypedYet {};
 template <>
@@ -442,8 +474,6 @@ template <>
 struct CSpecializer<COCProperties> : CNotTypedYet {};
 template <>
 struct CSpecializer<CPerms> : CNotTypedYet {};
-template <>
-struct CSpecializer<CAssociatedFilesArray> : CNotTypedYet {};
 template <>
 struct CSpecializer<CDSS> : CNotTypedYet {};
 template <>
@@ -541,10 +571,9 @@ class CDecodeParms : public virtual CDict {};
 class CDecodeParmsArray : public CArrayImpRep<CDecodeParms> {};
 using CFilters = CAltType<CFilter, CFilterArray>;
 using CDecodeParmsOrArray = CAltType<CDecodeParms, CDecodeParmsArray>;
-// The entries every stream has; /F names a file specification, whose
-// contexts are not built yet.
+// The entries every stream has; /F names the file that holds its data.
 class CStream : public CDictImp<CStmObj, CField<sz_Filter, CFilters>,
-                                CField<sz_DecodeParms, CDecodeParmsOrArray>, CFieldNotTypedYet<sz_F>,
+                                CField<sz_DecodeParms, CDecodeParmsOrArray>, CField<sz_F, CFileSpec>,
                                 CField<sz_FFilter, CFilters>, CField<sz_FDecodeParms, CDecodeParmsOrArray>> {
 };
 class CJBIG2Globals : public CStream {};
@@ -838,22 +867,22 @@ class CCIDFontType2 : public CCIDFont {};
 // ------------------------------------------------------------- outlines
 
 // The items are owned through /First and the chain of /Next; /Last and
-// /Prev point back along it. An item's destination (named or explicit) is
-// not typed yet.
+// /Prev point back along it.
 class COutlineItem
     : public CDictImp<CDict, CField<sz_Prev, CWeakRef<COutlineItem>>, CField<sz_Next, COutlineItem>,
                       CField<sz_First, COutlineItem>, CField<sz_Last, CWeakRef<COutlineItem>>,
-                      CFieldNotTypedYet<sz_Dest>, CField<sz_A, CAction>, CField<sz_SE, CStructElem>> {};
+                      CField<sz_Dest, CDestination>, CField<sz_A, CAction>, CField<sz_SE, CStructElem>> {};
 class COutline : public CDictImp<CDict, CField<sz_Type, CName>, CField<sz_First, COutlineItem>,
                                  CField<sz_Last, CWeakRef<COutlineItem>>, CField<sz_Count, CInteger>> {};
 
 // ------------------------ name trees, page labels and article threads
 
-// The name trees of destinations, appearances and embedded files hold
-// contexts not built yet; those of pages and templates hold pages.
-class CNames : public CDictImp<CDict, CFieldNotTypedYet<sz_Dests>, CFieldNotTypedYet<sz_AP>,
-                               CField<sz_Pages, CNameTree<CPage>>, CField<sz_Templates, CNameTree<CPage>>,
-                               CFieldNotTypedYet<sz_EmbeddedFiles>> {};
+// The name tree of appearances holds contexts not built yet.
+class CNames
+    : public CDictImp<CDict, CField<sz_Dests, CNameTree<CAltType<CDestinationArray, CDestinationDict>>>,
+                      CFieldNotTypedYet<sz_AP>, CField<sz_Pages, CNameTree<CPage>>,
+                      CField<sz_Templates, CNameTree<CPage>>,
+                      CField<sz_EmbeddedFiles, CNameTree<CEmbeddedFileSpec>>> {};
 class CDests : public virtual CDict {};
 class CPageLabel : public virtual CDict {};
 class CPageLabels : public CNumberTree<CPageLabel> {};
@@ -862,5 +891,60 @@ class CPageLabels : public CNumberTree<CPageLabel> {};
 class CThread : public CDictImp<CDict, CField<sz_F, CBead>> {};
 class CBead : public CDictImp<CDict, CField<sz_T, CWeakRef<CThread>>, CField<sz_N, CBead>,
                               CField<sz_V, CWeakRef<CBead>>, CField<sz_P, CWeakRef<CPage>>> {};
+
+// ------------- actions, destinations, file specifications and multimedia
+
+// An action names what it acts on and chains the actions that follow it
+// through /Next, which is owned: none of these keys points back.
+class CTarget : public virtual CDict {};
+class CAction
+    : public CDictImp<CDict, CField<sz_T, CTarget>, CField<sz_F, CFileSpec>, CField<sz_D, CDestination>,
+                      CField<sz_Next, CAltType<CAction, CArrayImpRep<CAction>>>> {};
+class CURIAction : public CAction {};
+class CGoToEAction : public CAction {};
+class CJavaScriptAction : public CAction {};
+// The annotations a hide action hides, by dictionary or field name; any
+// other value is the target of every action.
+using CHideTarget = CAltType<CAnnot, CTextString>;
+class CHideAction
+    : public CDictImp<CAction, CField<sz_T, CAltType<CAnnot, CTextString, CArrayImpRep<CHideTarget>>>> {};
+// The fields a form action submits or resets, by dictionary or full name.
+using CActionFields = CArrayImpRep<CAltType<CFormField, CTextString>>;
+class CSubmitFormAction : public CDictImp<CAction, CField<sz_Fields, CActionFields>> {};
+class CResetFormAction : public CDictImp<CAction, CField<sz_Fields, CActionFields>> {};
+class CAdditionalActions : public CDictImp<CDict, CFieldAnyName<CAction>> {};
+
+// A destination's page is owned like any other value: its array is written
+// with the page it names.
+class CDestinationArray : public CArrayImp<CPage, CName, CReal, CReal, CReal, CReal> {};
+class CDestinationDict : public CDictImp<CDict, CField<sz_D, CDestinationArray>> {};
+class CNamedDestinationName : public CName {};
+class CNamedDestinationString : public CString {};
+
+class CFileSpecString : public CString {};
+class CFileSpecDict : public CDictImp<CDict, CField<sz_F, CFileSpecString>, CField<sz_UF, CTextString>,
+                                      CField<sz_EF, CEF>, CField<sz_RF, CRF>> {};
+class CEmbeddedFileSpec : public CFileSpecDict {};
+class CAssociatedFileSpec : public CDictImp<CEmbeddedFileSpec, CField<sz_AFRelationship, CName>> {};
+class CAssociatedFilesArray : public CArrayImpRep<CAssociatedFileSpec> {};
+class CEF : public CDictImp<CDict, CField<sz_F, CEmbeddedFile>, CField<sz_UF, CEmbeddedFile>,
+                            CField<sz_DOS, CEmbeddedFile>, CField<sz_Mac, CEmbeddedFile>,
+                            CField<sz_Unix, CEmbeddedFile>> {};
+// Pairs of a file name and the embedded file of that name.
+using CRelatedFiles = CArrayImpRep<CString, CEmbeddedFile>;
+class CRF : public CDictImp<CDict, CField<sz_F, CRelatedFiles>, CField<sz_UF, CRelatedFiles>,
+                            CField<sz_DOS, CRelatedFiles>, CField<sz_Mac, CRelatedFiles>,
+                            CField<sz_Unix, CRelatedFiles>> {};
+class CEmbeddedFile : public CDictImp<CStream, CField<sz_Params, CEmbeddedFileParams>> {};
+// Dates, size and checksum follow the file each time it is embedded anew.
+class CEmbeddedFileParams : public CDictImp<CDict, CField<sz_ModDate, CVolatile<eVolatileWritten, CDate>>,
+                                            CField<sz_CreationDate, CVolatile<eVolatileCreated, CDate>>,
+                                            CField<sz_CheckSum, CVolatile<eVolatileWritten, CString>>,
+                                            CField<sz_Size, CVolatile<eVolatileWritten, CInteger>>> {};
+
+class CSound : public CStream {};
+class CMovie
+    : public CDictImp<CDict, CField<sz_F, CFileSpec>, CField<sz_Poster, CAltType<CBoolean, CImage>>> {};
+class CMovieActivation : public virtual CDict {};
 
 }  // namespace CTX
