@@ -266,8 +266,8 @@ constexpr TTypeRow kTypedObjects[] = {
     {"Outlines", &CSpecializer<COutline>::Specialize},
     {"Thread", &CSpecializer<CThread>::Specialize},
     {"Bead", &CSpecializer<CBead>::Specialize},
-    {"Annot", kNotTypedYet},
-    {"Border", kNotTypedYet},
+    {"Annot", &CSpecializer<CAnnot>::Specialize},
+    {"Border", Plain<CBorderStyle>},
     {"Action", &CSpecializer<CAction>::Specialize},
     {"Sig", kNotTypedYet},
     {"DocTimeStamp", kNotTypedYet},
@@ -282,9 +282,46 @@ constexpr TTypeRow kTypedObjects[] = {
     {"OPI", Plain<COPI>},
 };
 
-// By /Subtype, for an object without a known /Type; annotations, whose
-// contexts are not built yet, get none. A TrueType or multiple-master font
-// without /Type is not placed.
+// The annotation contexts by /Subtype; widgets, which may be form fields,
+// are placed by their own specializer.
+constexpr TTypeRow kAnnotSubtypes[] = {
+    {"Text", Plain<CTextAnnot>},
+    {"Link", Plain<CLinkAnnot>},
+    {"FreeText", Plain<CFreeTextAnnot>},
+    {"Line", Plain<CLineAnnot>},
+    {"Square", Plain<CSquareAnnot>},
+    {"Circle", Plain<CCircleAnnot>},
+    {"Polygon", Plain<CPolygonAnnot>},
+    {"PolyLine", Plain<CPolyLineAnnot>},
+    {"Highlight", Plain<CHighlightAnnot>},
+    {"Underline", Plain<CUnderlineAnnot>},
+    {"Squiggly", Plain<CSquigglyAnnot>},
+    {"StrikeOut", Plain<CStrikeOutAnnot>},
+    {"Stamp", Plain<CStampAnnot>},
+    {"Caret", Plain<CCaretAnnot>},
+    {"Ink", Plain<CInkAnnot>},
+    {"Popup", Plain<CPopupAnnot>},
+    {"FileAttachment", Plain<CFileAttachmentAnnot>},
+    {"Sound", Plain<CSoundAnnot>},
+    {"Movie", Plain<CMovieAnnot>},
+    {"Screen", Plain<CScreenAnnot>},
+    {"PrinterMark", Plain<CPrinterMarkAnnot>},
+    {"TrapNet", Plain<CTrapNetAnnot>},
+    {"Watermark", Plain<CWatermarkAnnot>},
+    {"3D", Plain<C3DAnnot>},
+    {"RichMedia", Plain<CRichMediaAnnot>},
+};
+
+// Whether the subtype is an annotation's: one of the table, a widget, or
+// one known without a context of its own.
+bool IsAnnotationSubtype(const char* subtype) {
+    for (const TTypeRow& row : kAnnotSubtypes)
+        if (std::strcmp(row.type, subtype) == 0) return true;
+    return IsOneOf(subtype, {"Widget", "Redact", "Projection"});
+}
+
+// By /Subtype, for an object without a known /Type. A TrueType or
+// multiple-master font without /Type is not placed.
 constexpr TTypeRow kTypedBySubtype[] = {
     {"Image", &CSpecializer<CImage>::Specialize},
     {"Form", &CSpecializer<CForm>::Specialize},
@@ -423,7 +460,7 @@ IContext* CSpecializer<CTypedObject>::Specialize(PDF::CObject* value) {
     if (subtype == nullptr) return nullptr;
     for (const TTypeRow& row : kTypedBySubtype)
         if (std::strcmp(row.type, subtype) == 0) return row.rule(value);
-    return nullptr;
+    return IsAnnotationSubtype(subtype) ? CSpecializer<CAnnot>::Specialize(value) : nullptr;
 }
 
 template <>
@@ -534,6 +571,18 @@ template <>
 IContext* CSpecializer<CEmbeddedFileSpec>::Specialize(PDF::CObject* value) {
     return NameOf(Entry(value, "AFRelationship")) != nullptr ? Instance<CAssociatedFileSpec>()
                                                              : Instance<CEmbeddedFileSpec>();
+}
+
+template <>
+IContext* CSpecializer<CAnnot>::Specialize(PDF::CObject* value) {
+    if (IsNull(value)) return Instance<CNull>();
+    const char* subtype = NameOf(value->GetEntry("Subtype"));
+    if (subtype == nullptr) return Instance<CUnknownAnnot>();
+    // "Midget" is how some writers spell a widget.
+    if (IsOneOf(subtype, {"Widget", "Midget"})) return CSpecializer<CWidgetAnnot>::Specialize(value);
+    for (const TTypeRow& row : kAnnotSubtypes)
+        if (std::strcmp(row.type, subtype) == 0) return row.rule(value);
+    return Instance<CUnknownAnnot>();
 }
 
 }  // namespace CTX

@@ -438,12 +438,58 @@ IContext* CSpecializer<CEmbeddedFileSpec>::Specialize(PDF::CObject* value);
 using CDestination = CAltType<CNamedDestinationName, CNamedDestinationString, CDestinationArray>;
 using CFileSpec = CAltType<CFileSpecString, CFileSpecDict>;
 
-// Contexts of annotations, forms, structure and optional content, whose
-// tables are not built yet.
-class CAnnot;
-class CFormField;
+// Annotations and appearances.
+class CMarkupAnnot;
+class CRectAnnot;
+class CPolyAnnot;
+class CTextMarkupAnnot;
+class CPopupAnnot;
+class CTextAnnot;
+class CLinkAnnot;
+class CFreeTextAnnot;
+class CLineAnnot;
+class CSquareAnnot;
+class CCircleAnnot;
+class CPolygonAnnot;
+class CPolyLineAnnot;
+class CHighlightAnnot;
+class CUnderlineAnnot;
+class CSquigglyAnnot;
+class CStrikeOutAnnot;
+class CCaretAnnot;
+class CStampAnnot;
+class CInkAnnot;
+class CFileAttachmentAnnot;
+class CSoundAnnot;
+class CMovieAnnot;
+class CScreenAnnot;
+class CPrinterMarkAnnot;
+class CTrapNetAnnot;
+class C3DAnnot;
+class CRichMediaAnnot;
+class CWatermarkAnnot;
+class CUnknownAnnot;
+class CAnnotArray;
+class CAnnotFlags;
+class CAppearance;
+class CAppearanceSubdictionary;
+class CAppearanceStream;
+class CAppearanceCharacteristics;
+class CBorderStyle;
+class CBorderEffect;
+class CFixedPrint;
+class CRichTextString;
+class CRichTextStream;
+class CRichMediaContent;
 template <>
-struct CSpecializer<CAnnot> : CNotTypedYet {};
+IContext* CSpecializer<CAnnot>::Specialize(PDF::CObject* value);
+
+// Contexts of forms, structure and optional content, whose tables are not
+// built yet.
+class CWidgetAnnot;
+template <>
+struct CSpecializer<CWidgetAnnot> : CNotTypedYet {};
+class CFormField;
 template <>
 struct CSpecializer<CFormField> : CNotTypedYet {};
 class CAcroForm;
@@ -452,16 +498,11 @@ class CMarkInfo;
 class COCProperties;
 class CPerms;
 class CDSS;
-class CAnnotArray;
 class CStructParent;
 class CStructParents;
-class CAnnotFlags;
-class CAppearance;
 class COC;
 class CFormFields;
 class CFieldFlags;
-class CRichTextString;
-class CRichTextStream;
 class COCGroup;
 class CStructElem;
 template <>
@@ -477,25 +518,15 @@ struct CSpecializer<CPerms> : CNotTypedYet {};
 template <>
 struct CSpecializer<CDSS> : CNotTypedYet {};
 template <>
-struct CSpecializer<CAnnotArray> : CNotTypedYet {};
-template <>
 struct CSpecializer<CStructParent> : CNotTypedYet {};
 template <>
 struct CSpecializer<CStructParents> : CNotTypedYet {};
-template <>
-struct CSpecializer<CAnnotFlags> : CNotTypedYet {};
-template <>
-struct CSpecializer<CAppearance> : CNotTypedYet {};
 template <>
 struct CSpecializer<COC> : CNotTypedYet {};
 template <>
 struct CSpecializer<CFormFields> : CNotTypedYet {};
 template <>
 struct CSpecializer<CFieldFlags> : CNotTypedYet {};
-template <>
-struct CSpecializer<CRichTextString> : CNotTypedYet {};
-template <>
-struct CSpecializer<CRichTextStream> : CNotTypedYet {};
 template <>
 struct CSpecializer<COCGroup> : CNotTypedYet {};
 template <>
@@ -877,10 +908,9 @@ class COutline : public CDictImp<CDict, CField<sz_Type, CName>, CField<sz_First,
 
 // ------------------------ name trees, page labels and article threads
 
-// The name tree of appearances holds contexts not built yet.
 class CNames
     : public CDictImp<CDict, CField<sz_Dests, CNameTree<CAltType<CDestinationArray, CDestinationDict>>>,
-                      CFieldNotTypedYet<sz_AP>, CField<sz_Pages, CNameTree<CPage>>,
+                      CField<sz_AP, CNameTree<CAppearanceStream>>, CField<sz_Pages, CNameTree<CPage>>,
                       CField<sz_Templates, CNameTree<CPage>>,
                       CField<sz_EmbeddedFiles, CNameTree<CEmbeddedFileSpec>>> {};
 class CDests : public virtual CDict {};
@@ -946,5 +976,65 @@ class CSound : public CStream {};
 class CMovie
     : public CDictImp<CDict, CField<sz_F, CFileSpec>, CField<sz_Poster, CAltType<CBoolean, CImage>>> {};
 class CMovieActivation : public virtual CDict {};
+
+// ----------------------------------------------- annotations and appearances
+
+// The fields the subtypes share; no lookup answers these bases but through
+// a popup's /Parent, which points back at its annotation whatever that is.
+class CMarkupAnnot
+    : public CDictImp<
+          CAnnot, CField<sz_Popup, CPopupAnnot>, CField<sz_RC, CAltType<CRichTextString, CRichTextStream>>,
+          CField<sz_CreationDate, CVolatile<eVolatileAnnotation, CDate>>, CField<sz_IRT, CAnnot>> {};
+class CRectAnnot : public CDictImp<CMarkupAnnot, CField<sz_BS, CBorderStyle>, CField<sz_BE, CBorderEffect>> {
+};
+class CPolyAnnot : public CDictImp<CMarkupAnnot, CField<sz_BS, CBorderStyle>> {};
+class CTextMarkupAnnot : public CMarkupAnnot {};
+
+class CPopupAnnot : public CDictImp<CAnnot, CField<sz_Parent, CWeakRef<CMarkupAnnot>>> {};
+class CTextAnnot : public CMarkupAnnot {};
+class CLinkAnnot : public CDictImp<CAnnot, CField<sz_A, CAction>, CField<sz_Dest, CDestination>,
+                                   CField<sz_PA, CURIAction>> {};
+class CFreeTextAnnot
+    : public CDictImp<CMarkupAnnot, CField<sz_BE, CBorderEffect>, CField<sz_BS, CBorderStyle>> {};
+class CLineAnnot : public CDictImp<CMarkupAnnot, CField<sz_BS, CBorderStyle>> {};
+class CSquareAnnot : public CRectAnnot {};
+class CCircleAnnot : public CRectAnnot {};
+class CPolygonAnnot : public CDictImp<CPolyAnnot, CField<sz_BE, CBorderEffect>> {};
+class CPolyLineAnnot : public CPolyAnnot {};
+class CHighlightAnnot : public CTextMarkupAnnot {};
+class CUnderlineAnnot : public CTextMarkupAnnot {};
+class CSquigglyAnnot : public CTextMarkupAnnot {};
+class CStrikeOutAnnot : public CTextMarkupAnnot {};
+class CCaretAnnot : public CMarkupAnnot {};
+class CStampAnnot : public CMarkupAnnot {};
+class CInkAnnot : public CDictImp<CMarkupAnnot, CField<sz_BS, CBorderStyle>> {};
+class CFileAttachmentAnnot : public CDictImp<CMarkupAnnot, CField<sz_FS, CFileSpec>> {};
+class CSoundAnnot : public CDictImp<CMarkupAnnot, CField<sz_Sound, CSound>> {};
+class CMovieAnnot : public CDictImp<CAnnot, CField<sz_Movie, CMovie>, CField<sz_A, CMovieActivation>> {};
+class CScreenAnnot : public CDictImp<CAnnot, CField<sz_MK, CAppearanceCharacteristics>, CField<sz_A, CAction>,
+                                     CField<sz_AA, CAdditionalActions>> {};
+class CPrinterMarkAnnot : public CAnnot {};
+class CTrapNetAnnot : public CAnnot {};
+class C3DAnnot : public CAnnot {};
+class CRichMediaAnnot : public CDictImp<CAnnot, CField<sz_RichMediaContent, CRichMediaContent>> {};
+class CWatermarkAnnot : public CDictImp<CAnnot, CField<sz_FixedPrint, CFixedPrint>> {};
+class CUnknownAnnot : public CAnnot {};
+
+class CAnnotArray : public CArrayImpRep<CAnnot> {};
+class CAnnotFlags : public CInteger {};
+// Each appearance is one stream or a stream per appearance state.
+using CAppearanceEntry = CAltType<CAppearanceStream, CAppearanceSubdictionary>;
+class CAppearance : public CDictImp<CDict, CField<sz_N, CAppearanceEntry>, CField<sz_R, CAppearanceEntry>,
+                                    CField<sz_D, CAppearanceEntry>> {};
+class CAppearanceSubdictionary : public CDictImp<CDict, CFieldAnyName<CAppearanceStream>> {};
+class CAppearanceStream : public CForm {};
+class CAppearanceCharacteristics
+    : public CDictImp<CDict, CField<sz_I, CForm>, CField<sz_RI, CForm>, CField<sz_IX, CForm>> {};
+class CBorderStyle : public virtual CDict {};
+class CBorderEffect : public virtual CDict {};
+class CFixedPrint : public virtual CDict {};
+class CRichTextString : public CTextString {};
+class CRichTextStream : public CStream {};
+class CRichMediaContent : public CDictImp<CDict, CField<sz_Assets, CNameTree<CEmbeddedFileSpec>>> {};
 
 }  // namespace CTX
