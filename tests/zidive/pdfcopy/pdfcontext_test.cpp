@@ -745,6 +745,99 @@ TEST_F(CSchemaFixture, LookupsAnswerTheContextOfEachShapeOfValue) {
         {I<CAppearanceCharacteristics>(), "BG", "[1]", "null"},
         {I<CNames>(), "AP", "<<>>", "CTX::CNameTree<CTX::CAppearanceStream>"},
         {I<CArrayImpRep<CString, CAppearanceStream>>(), 1, "5 0 R", "CTX::CAppearanceStream"},
+        // The interactive form: fields, widgets and signatures.
+        {I<CCatalog>(), "AcroForm", "<<>>", "CTX::CAcroForm"},
+        {I<CAcroForm>(), "Fields", "[]", "CTX::CFormFields"},
+        {I<CAcroForm>(), "CO", "[]", "CTX::CFormFields"},
+        {I<CAcroForm>(), "DR", "<<>>", "CTX::CResources"},
+        {I<CAcroForm>(), "XFA", "5 0 R", "CTX::CXFA"},
+        {I<CAcroForm>(), "XFA", "[]", "CTX::CArrayImpRep<CTX::CXFA, void, void, void, void, void>"},
+        {I<CAcroForm>(), "XFA", "/XFA", "null"},
+        {I<CAcroForm>(), "XFA", "null", "null"},
+        {I<CAcroForm>(), "NeedAppearances", "true", "null"},
+        {I<CArrayImpRep<CXFA>>(), 0, "(template)", "CTX::CXFA"},
+        {I<CArrayImpRep<CXFA>>(), 1, "5 0 R", "CTX::CXFA"},
+        {I<CFormFields>(), 0, "<</T (a) /Kids [<</T (b)>>]>>", "CTX::CFormField"},
+        {I<CFormFields>(), 0, "<</T (a) /Kids [<</Subtype /Widget>>]>>", "CTX::CTerminalFormField"},
+        {I<CFormFields>(), 0, "<</T (a) /Kids [<</T /b>> <</T (c)>>]>>", "CTX::CFormField"},
+        {I<CFormFields>(), 0, "<</T (a) /Kids <<>>>>", "CTX::CTerminalFormField"},
+        {I<CFormFields>(), 0, "<</T (a) /FT /Sig>>", "CTX::CSignatureFormField"},
+        {I<CFormFields>(), 0, "<</T (a) /FT /Tx /Subtype /Widget>>", "CTX::CFormFieldWidgetAnnot"},
+        {I<CFormFields>(), 0, "<</T (a) /FT /Sig /Subtype /Widget>>", "CTX::CSigFieldWidgetAnnot"},
+        {I<CFormFields>(), 0, "<</Subtype /Widget>>", "CTX::CWidgetAnnot"},
+        {I<CFormFields>(), 0, "null", "CTX::CTerminalFormField"},
+        {I<CFormField>(), "Kids", "[]", "CTX::CFormFields"},
+        {I<CFormField>(), "Ff", "3", "CTX::CFieldFlags"},
+        {I<CTerminalFormField>(), "Kids", "[]", "CTX::CWidgets"},
+        {I<CTerminalFormField>(), "Parent", "<<>>", "CTX::CWeakRef<CTX::CFormField>"},
+        {I<CWidgets>(), 0, "<<>>", "CTX::CWidgetAnnot"},
+        {I<CWidgets>(), 0, "<</Parent <<>>>>", "CTX::CFormFieldWidgetAnnot"},
+        {I<CWidgets>(), 0, "<</Parent <</FT /Sig>>>>", "CTX::CSigFieldWidgetAnnot"},
+        {I<CWidgets>(), 0, "<</FT /Btn>>", "CTX::CFormFieldWidgetAnnot"},
+        {I<CWidgets>(), 0, "<</T (a)>>", "CTX::CFormFieldWidgetAnnot"},
+        {I<CWidgets>(), 0, "<</T /a /FT (Tx) /Parent []>>", "CTX::CWidgetAnnot"},
+        {I<CWidgets>(), 0, "null", "CTX::CWidgetAnnot"},
+        {I<CAnnotArray>(), 0, "<</Subtype /Widget /Parent <<>>>>", "CTX::CFormFieldWidgetAnnot"},
+        {I<CAnnotArray>(), 0, "<</Subtype /Midget>>", "CTX::CWidgetAnnot"},
+        {I<CWidgetAnnot>(), "Parent", "<<>>", "null"},
+        {I<CWidgetAnnot>(), "MK", "<<>>", "CTX::CAppearanceCharacteristics"},
+        {I<CWidgetAnnot>(), "A", "<</S /SubmitForm>>", "CTX::CSubmitFormAction"},
+        {I<CWidgetAnnot>(), "Dest", "[3 0 R /Fit]", "CTX::CDestinationArray"},
+        {I<CWidgetAnnot>(), "I", "5 0 R", "CTX::CForm"},
+        {I<CWidgetAnnot>(), "I", "[0 1]", "CTX::CArrayImpRep<CTX::CInteger, void, void, void, void, void>"},
+        {I<CWidgetAnnot>(), "I", "3", "null"},
+        {I<CWidgetAnnot>(), "RI", "5 0 R", "CTX::CForm"},
+        {I<CWidgetAnnot>(), "P", "3 0 R", "CTX::CWeakRef<CTX::CPage>"},
+        {I<CFormFieldWidgetAnnot>(), "Kids", "[]", "CTX::CWidgets"},
+        {I<CFormFieldWidgetAnnot>(), "Parent", "<<>>", "CTX::CWeakRef<CTX::CFormField>"},
+        {I<CFormFieldWidgetAnnot>(), "P", "3 0 R", "CTX::CWeakRef<CTX::CPage>"},
+        {I<CFormFieldWidgetAnnot>(), "MK", "<<>>", "CTX::CAppearanceCharacteristics"},
+        {I<CFormFieldWidgetAnnot>(), "Rect", "[0 0 1 1]", "CTX::CRectangle"},
+        {I<CFormFieldWidgetAnnot>(), "AA", "null", "CTX::CNull"},
+        {I<CFormFieldWidgetAnnot>(), "V", "(text)", "CTX::CTextString"},
+        {I<CSigFieldWidgetAnnot>(), "V", "<</Reference [<</TransformMethod /DocMDP>>]>>", "CTX::CDocMDP"},
+        {I<CSigFieldWidgetAnnot>(), "V", "<<>>", "CTX::CDocumentSig"},
+        {I<CSigFieldWidgetAnnot>(), "V", "(text)", "CTX::CDocumentSig"},
+        {I<CSigFieldWidgetAnnot>(), "V", "null", "CTX::CNull"},
+        {I<CSigFieldWidgetAnnot>(), "MK", "<<>>", "CTX::CAppearanceCharacteristics"},
+        {I<CSignatureFormField>(), "V",
+         "<</Reference [<</TransformMethod /FieldMDP>> <</TransformMethod /UR>> "
+         "<</TransformMethod /DocMDP>>]>>",
+         "CTX::CUR"},
+        {I<CSignatureFormField>(), "V", "<</Reference <</TransformMethod /UR>>>>", "CTX::CDocumentSig"},
+        {I<CSignatureFormField>(), "MK", "<<>>", "null"},
+        {I<CDocumentSig>(), "Reference", "[]",
+         "CTX::CArrayImpRep<CTX::CSigRef, void, void, void, void, void>"},
+        {I<CDocMDP>(), "Contents", "<00>", "CTX::CSigContents"},
+        {I<CUR>(), "Contents", "null", "CTX::CNull"},
+        {I<CDocumentSig>(), "M", "(D:2026)", "CTX::CSigM"},
+        {I<CDocumentSig>(), "ByteRange", "[0 1 2 3]", "CTX::CSigByteRange"},
+        {I<CSigByteRange>(), 3, "3", "CTX::CVolatile<(CTX::TVolatile)2, CTX::CInteger>"},
+        {I<CSigByteRange>(), 3, "null", "CTX::CNull"},
+        {I<CDocumentSig>(), "Prop_Build", "<<>>", "CTX::CSigPropBuild"},
+        {I<CSigPropBuild>(), "App", "<<>>", "CTX::CSigPropBuildApp"},
+        {I<CSigPropBuild>(), "Filter", "<<>>", "null"},
+        {I<CSigPropBuildApp>(), "REx", "(1.0)", "CTX::CVolatile<(CTX::TVolatile)2, CTX::CTextString>"},
+        {I<CDocumentSig>(), "Cert", "(x)", "null"},
+        {I<CDocumentSig>(), "SubFilter", "/adbe.pkcs7.detached", "null"},
+        {I<CSigRef>(), "Data", "1 0 R", "CTX::CCatalog"},
+        {I<CSigRef>(), "Data", "<<>>", "null"},
+        {I<CSigRef>(), "TransformParams", "<<>>", "null"},
+        {I<CCatalog>(), "Perms", "<<>>", "CTX::CPerms"},
+        {I<CPerms>(), "DocMDP", "<<>>", "CTX::CDocMDP"},
+        {I<CPerms>(), "UR", "<<>>", "CTX::CUR"},
+        {I<CPerms>(), "UR3", "<</Reference [<</TransformMethod /DocMDP>>]>>", "CTX::CUR"},
+        {I<CCatalog>(), "DSS", "<<>>", "CTX::CDSS"},
+        {I<CDSS>(), "Certs", "[]", "CTX::CArrayImpRep<CTX::CCert, void, void, void, void, void>"},
+        {I<CDSS>(), "CRLs", "[]", "CTX::CArrayImpRep<CTX::CCRL, void, void, void, void, void>"},
+        {I<CDSS>(), "OCSPs", "[]", "CTX::CArrayImpRep<CTX::COCSP, void, void, void, void, void>"},
+        {I<CDSS>(), "VRI", "<<>>", "null"},
+        {I<CArrayImpRep<CCert>>(), 0, "null", "CTX::CNull"},
+        {I<CSubmitFormAction>(), "Fields", "[]",
+         "CTX::CArrayImpRep<CTX::CAltType<CTX::CFormField, CTX::CTextString, void, void>, void, void, void, "
+         "void, void>"},
+        {I<CArrayImpRep<CAltType<CFormField, CTextString>>>(), 0, "<</T (a)>>", "CTX::CTerminalFormField"},
+        {I<CHideAction>(), "T", "<</Subtype /Widget /T (a)>>", "CTX::CFormFieldWidgetAnnot"},
     };
     for (const TCase& c : cases) {
         const CObjectPtr value = Value(c.value);
@@ -796,6 +889,12 @@ TEST_F(CSchemaFixture, TypedObjectsArePlacedByTheirType) {
         {"<</Subtype /Projection>>", "CTX::CUnknownAnnot"},
         {"<</Subtype /Midget>>", "null"},
         {"<</Type /Border /W 1>>", "CTX::CBorderStyle"},
+        {"<</Type /Sig>>", "CTX::CDocumentSig"},
+        {"<</Type /DocTimeStamp>>", "CTX::CDocumentSig"},
+        {"<</Type /Sig /Reference [<</TransformMethod /UR>>]>>", "CTX::CUR"},
+        {"<</Type /SigRef>>", "CTX::CSigRef"},
+        {"<</Type /DSS>>", "CTX::CDSS"},
+        {"<</Type /Annot /Subtype /Widget /FT /Sig>>", "CTX::CSigFieldWidgetAnnot"},
         {"null", "null"},
     };
     for (const auto& c : cases) {
@@ -934,6 +1033,14 @@ TEST_F(CSchemaFixture, WeakAndVolatileMarks) {
         {I<CTextAnnot>(), "CreationDate", false, 4},
         {I<CSquigglyAnnot>(), "M", false, 4},
         {I<CTextAnnot>(), "Popup", false, 0},
+        {I<CDocumentSig>(), "Contents", false, 2},
+        {I<CDocMDP>(), "M", false, 2},
+        {I<CUR>(), "Contents", false, 2},
+        {I<CSigPropBuildApp>(), "REx", false, 2},
+        {I<CTerminalFormField>(), "Parent", true, 0},
+        {I<CFormFieldWidgetAnnot>(), "Parent", true, 0},
+        {I<CSigFieldWidgetAnnot>(), "Parent", true, 0},
+        {I<CFormFieldWidgetAnnot>(), "P", true, 0},
     };
     for (const auto& c : cases) {
         const CObjectPtr value = Value("(x)");
@@ -964,6 +1071,8 @@ TEST_F(CSchemaFixture, BackReferencesNotMarkedWeak) {
         {I<CArrayImpRep<CString, CPage>>(), 1, "3 0 R", "CTX::CPage"},
         {I<CTextAnnot>(), "IRT", "<</Subtype /Text>>", "CTX::CTextAnnot"},
         {I<CAnnotArray>(), 0, "<</Subtype /Popup>>", "CTX::CPopupAnnot"},
+        {I<CHideAction>(), "T", "<</Subtype /Widget>>", "CTX::CWidgetAnnot"},
+        {I<CArrayImpRep<CAltType<CFormField, CTextString>>>(), 0, "<</T (a)>>", "CTX::CTerminalFormField"},
     };
     for (const TCase& c : cases) {
         const CObjectPtr value = Value(c.value);
@@ -974,6 +1083,26 @@ TEST_F(CSchemaFixture, BackReferencesNotMarkedWeak) {
         ASSERT_EQ(NameOf(found), c.expected) << NameOf(c.context) << " " << Where(c.where);
         EXPECT_FALSE(dynamic_cast<CTX::CObject*>(found)->IsWeakReference()) << c.expected;
     }
+}
+
+// A signature's byte ranges change with every signing, element by element;
+// the array that holds them, like the signature itself, does not.
+TEST_F(CSchemaFixture, SignatureByteRangesAreVolatileByElement) {
+    const CObjectPtr ranges = Value("[0 10 20 30]");
+    const auto* signature = dynamic_cast<const CDict*>(I<CDocMDP>());
+    const auto* array = dynamic_cast<const CSigByteRange*>(signature->Get("ByteRange", ranges.Get()));
+    ASSERT_NE(array, nullptr);
+    for (unsigned int mask = 0; mask < 8; ++mask) EXPECT_FALSE(array->IsVolatile(mask)) << mask;
+    for (int index = 0; index < ranges->GetSize(); ++index) {
+        const CObjectPtr element = ranges->GetAt(index);
+        const auto* found = dynamic_cast<const CTX::CObject*>(array->Get(index, element.Get()));
+        ASSERT_NE(found, nullptr) << index;
+        for (unsigned int mask = 0; mask < 8; ++mask)
+            EXPECT_EQ(found->IsVolatile(mask), (mask & 2) != 0) << index << " " << mask;
+    }
+    const auto* nothing = dynamic_cast<const CTX::CObject*>(signature->Get("Contents", nullptr));
+    EXPECT_EQ(NameOf(nothing), "CTX::CNull");
+    EXPECT_FALSE(nothing->IsVolatile(7));
 }
 
 TEST_F(CSchemaFixture, EveryLookupOfOneTypeAnswersItsOneInstance) {
@@ -1180,6 +1309,7 @@ TEST_F(CSchemaFixture, GoldenDumpOfEveryContext) {
         I<CWatermarkAnnot>(),
         I<C3DAnnot>(),
         I<CRichMediaAnnot>(),
+        I<CSignatureFormField>(),
     };
     for (const IContext* root : roots) pending.emplace(NameOf(root), const_cast<IContext*>(root));
     std::map<std::string, std::string> dump;

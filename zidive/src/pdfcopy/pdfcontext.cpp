@@ -3,6 +3,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "zidive/annotation/pdfwidgetannotation.h"
+
 namespace CTX {
 namespace {
 
@@ -269,9 +271,9 @@ constexpr TTypeRow kTypedObjects[] = {
     {"Annot", &CSpecializer<CAnnot>::Specialize},
     {"Border", Plain<CBorderStyle>},
     {"Action", &CSpecializer<CAction>::Specialize},
-    {"Sig", kNotTypedYet},
-    {"DocTimeStamp", kNotTypedYet},
-    {"SigRef", kNotTypedYet},
+    {"Sig", &CSpecializer<CSig>::Specialize},
+    {"DocTimeStamp", &CSpecializer<CSig>::Specialize},
+    {"SigRef", Plain<CSigRef>},
     {"DSS", &CSpecializer<CDSS>::Specialize},
     {"Metadata", &CSpecializer<CMetadata>::Specialize},
     {"StructTreeRoot", &CSpecializer<CStructTreeRoot>::Specialize},
@@ -583,6 +585,65 @@ IContext* CSpecializer<CAnnot>::Specialize(PDF::CObject* value) {
     for (const TTypeRow& row : kAnnotSubtypes)
         if (std::strcmp(row.type, subtype) == 0) return row.rule(value);
     return Instance<CUnknownAnnot>();
+}
+
+template <>
+IContext* CSpecializer<CWidgetAnnot>::Specialize(PDF::CObject* value) {
+    if (IsNull(value)) return Instance<CWidgetAnnot>();
+    const PDF::CObjectPtr type = PDF::CWidgetAnnotation::GetInheritedAttr(value, "FT", nullptr);
+    if (type != nullptr && type->NameIs("Sig")) return Instance<CSigFieldWidgetAnnot>();
+    const PDF::CObjectPtr name = value->GetEntry("T");
+    const PDF::CObjectPtr parent = value->GetEntry("Parent");
+    if ((name != nullptr && name->IsString()) || NameOf(value->GetEntry("FT")) != nullptr ||
+        (parent != nullptr && parent->IsDictionary()))
+        return Instance<CFormFieldWidgetAnnot>();
+    return Instance<CWidgetAnnot>();
+}
+
+template <>
+IContext* CSpecializer<CTerminalFormField>::Specialize(PDF::CObject* value) {
+    return EntryNameIs(value, "Subtype", "Widget") ? Instance<CFormFieldWidgetAnnot>()
+                                                   : Instance<CTerminalFormField>();
+}
+
+namespace {
+
+// Whether a kid of the field names a field of its own: then the field is
+// a node of the tree, else its kids are widgets.
+bool HasNamedKid(PDF::CObject* field) {
+    const PDF::CObjectPtr kids = field->GetEntry("Kids");
+    if (kids == nullptr || !kids->IsArray()) return false;
+    for (int i = 0; i < kids->GetSize(); ++i) {
+        const PDF::CObjectPtr name = Entry(kids->GetAt(i).Get(), "T");
+        if (name != nullptr && name->IsString()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+template <>
+IContext* CSpecializer<CFormField>::Specialize(PDF::CObject* value) {
+    if (IsNull(value)) return Instance<CTerminalFormField>();
+    if (EntryNameIs(value, "Subtype", "Widget")) return CSpecializer<CWidgetAnnot>::Specialize(value);
+    if (EntryNameIs(value, "FT", "Sig")) return Instance<CSignatureFormField>();
+    if (HasNamedKid(value)) return Instance<CFormField>();
+    return CSpecializer<CTerminalFormField>::Specialize(value);
+}
+
+template <>
+IContext* CSpecializer<CSig>::Specialize(PDF::CObject* value) {
+    if (IsNull(value)) return Instance<CNull>();
+    const PDF::CObjectPtr references = value->GetEntry("Reference");
+    if (references != nullptr && references->IsArray()) {
+        for (int i = 0; i < references->GetSize(); ++i) {
+            const char* method = NameOf(Entry(references->GetAt(i).Get(), "TransformMethod"));
+            if (method == nullptr) continue;
+            if (std::strcmp(method, "DocMDP") == 0) return Instance<CDocMDP>();
+            if (std::strcmp(method, "UR") == 0) return Instance<CUR>();
+        }
+    }
+    return Instance<CDocumentSig>();
 }
 
 }  // namespace CTX

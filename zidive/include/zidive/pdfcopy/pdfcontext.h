@@ -484,29 +484,51 @@ class CRichMediaContent;
 template <>
 IContext* CSpecializer<CAnnot>::Specialize(PDF::CObject* value);
 
-// Contexts of forms, structure and optional content, whose tables are not
-// built yet.
-class CWidgetAnnot;
-template <>
-struct CSpecializer<CWidgetAnnot> : CNotTypedYet {};
-class CFormField;
-template <>
-struct CSpecializer<CFormField> : CNotTypedYet {};
+// Interactive forms and signatures.
 class CAcroForm;
+class CFormFields;
+class CTerminalFormField;
+class CSignatureFormField;
+class CWidgetAnnot;
+class CWidgets;
+class CFormFieldWidgetAnnot;
+class CSigFieldWidgetAnnot;
+class CFieldFlags;
+class CXFA;
+class CSig;
+class CDocumentSig;
+class CDocMDP;
+class CUR;
+class CSigRef;
+class CSigPropBuild;
+class CSigPropBuildApp;
+class CSigContents;
+class CSigM;
+class CSigByteRange;
+class CPerms;
+class CDSS;
+class CCert;
+class CCRL;
+class COCSP;
+template <>
+IContext* CSpecializer<CFormField>::Specialize(PDF::CObject* value);
+template <>
+IContext* CSpecializer<CTerminalFormField>::Specialize(PDF::CObject* value);
+template <>
+IContext* CSpecializer<CWidgetAnnot>::Specialize(PDF::CObject* value);
+template <>
+IContext* CSpecializer<CSig>::Specialize(PDF::CObject* value);
+
+// Contexts of structure and optional content, whose tables are not built
+// yet.
 class CStructTreeRoot;
 class CMarkInfo;
 class COCProperties;
-class CPerms;
-class CDSS;
 class CStructParent;
 class CStructParents;
 class COC;
-class CFormFields;
-class CFieldFlags;
 class COCGroup;
 class CStructElem;
-template <>
-struct CSpecializer<CAcroForm> : CNotTypedYet {};
 template <>
 struct CSpecializer<CStructTreeRoot> : CNotTypedYet {};
 template <>
@@ -514,19 +536,11 @@ struct CSpecializer<CMarkInfo> : CNotTypedYet {};
 template <>
 struct CSpecializer<COCProperties> : CNotTypedYet {};
 template <>
-struct CSpecializer<CPerms> : CNotTypedYet {};
-template <>
-struct CSpecializer<CDSS> : CNotTypedYet {};
-template <>
 struct CSpecializer<CStructParent> : CNotTypedYet {};
 template <>
 struct CSpecializer<CStructParents> : CNotTypedYet {};
 template <>
 struct CSpecializer<COC> : CNotTypedYet {};
-template <>
-struct CSpecializer<CFormFields> : CNotTypedYet {};
-template <>
-struct CSpecializer<CFieldFlags> : CNotTypedYet {};
 template <>
 struct CSpecializer<COCGroup> : CNotTypedYet {};
 template <>
@@ -1036,5 +1050,48 @@ class CFixedPrint : public virtual CDict {};
 class CRichTextString : public CTextString {};
 class CRichTextStream : public CStream {};
 class CRichMediaContent : public CDictImp<CDict, CField<sz_Assets, CNameTree<CEmbeddedFileSpec>>> {};
+
+// ---------------------------------------- interactive forms and signatures
+
+class CAcroForm
+    : public CDictImp<CDict, CField<sz_Fields, CFormFields>, CField<sz_CO, CFormFields>,
+                      CField<sz_DR, CResources>, CField<sz_XFA, CAltType<CXFA, CArrayImpRep<CXFA>>>> {};
+class CFormFields : public CArrayImpRep<CFormField> {};
+class CFieldFlags : public CInteger {};
+// A terminal field's kids are its widgets, not fields.
+class CTerminalFormField : public CDictImp<CFormField, CField<sz_Kids, CWidgets>> {};
+class CSignatureFormField : public CDictImp<CFormField, CField<sz_V, CSig>> {};
+class CWidgetAnnot
+    : public CDictImp<CAnnot, CField<sz_MK, CAppearanceCharacteristics>, CField<sz_A, CAction>,
+                      CField<sz_AA, CAdditionalActions>, CField<sz_Dest, CDestination>,
+                      CField<sz_BS, CBorderStyle>, CField<sz_I, CAltType<CForm, CArrayImpRep<CInteger>>>,
+                      CField<sz_RI, CForm>, CField<sz_IX, CForm>> {};
+class CWidgets : public CArrayImpRep<CWidgetAnnot> {};
+// A field and its one widget in one dictionary: a key both know is the
+// field's.
+class CFormFieldWidgetAnnot : public CMergeDict<CTerminalFormField, CWidgetAnnot> {};
+class CSigFieldWidgetAnnot : public CMergeDict<CSignatureFormField, CWidgetAnnot> {};
+class CXFA : public CStream {};
+
+// What a signature signs changes with every signing: its contents, date,
+// byte ranges and the build's revision.
+class CSigContents : public CVolatile<eVolatileCreated, CString> {};
+class CSigM : public CVolatile<eVolatileCreated, CDate> {};
+class CSigByteRange : public CArrayImpRep<CVolatile<eVolatileCreated, CInteger>> {};
+class CSig : public CDictImp<CDict, CField<sz_Reference, CArrayImpRep<CSigRef>>,
+                             CField<sz_Contents, CSigContents>, CField<sz_M, CSigM>,
+                             CField<sz_Prop_Build, CSigPropBuild>, CField<sz_ByteRange, CSigByteRange>> {};
+class CDocumentSig : public CSig {};
+class CDocMDP : public CSig {};
+class CUR : public CSig {};
+class CSigRef : public CDictImp<CDict, CField<sz_Data, CTypedObject>> {};
+class CSigPropBuild : public CDictImp<CDict, CField<sz_App, CSigPropBuildApp>> {};
+class CSigPropBuildApp : public CDictImp<CDict, CField<sz_REx, CVolatile<eVolatileCreated, CTextString>>> {};
+class CPerms : public CDictImp<CDict, CField<sz_DocMDP, CDocMDP>, CField<sz_UR, CUR>, CField<sz_UR3, CUR>> {};
+class CCert : public CStream {};
+class CCRL : public CStream {};
+class COCSP : public CStream {};
+class CDSS : public CDictImp<CDict, CField<sz_Certs, CArrayImpRep<CCert>>,
+                             CField<sz_CRLs, CArrayImpRep<CCRL>>, CField<sz_OCSPs, CArrayImpRep<COCSP>>> {};
 
 }  // namespace CTX
