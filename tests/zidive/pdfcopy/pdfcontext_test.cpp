@@ -838,6 +838,96 @@ TEST_F(CSchemaFixture, LookupsAnswerTheContextOfEachShapeOfValue) {
          "void, void>"},
         {I<CArrayImpRep<CAltType<CFormField, CTextString>>>(), 0, "<</T (a)>>", "CTX::CTerminalFormField"},
         {I<CHideAction>(), "T", "<</Subtype /Widget /T (a)>>", "CTX::CFormFieldWidgetAnnot"},
+        // The logical structure.
+        {I<CCatalog>(), "StructTreeRoot", "<<>>", "CTX::CStructTreeRoot"},
+        {I<CCatalog>(), "MarkInfo", "<<>>", "CTX::CMarkInfo"},
+        {I<CMarkInfo>(), "Marked", "true", "null"},
+        {I<CStructTreeRoot>(), "K", "<</Type /MCR>>", "CTX::CStructElem"},
+        {I<CStructTreeRoot>(), "K", "[]",
+         "CTX::CArrayImpRep<CTX::CStructElem, void, void, void, void, void>"},
+        {I<CStructTreeRoot>(), "K", "3", "null"},
+        {I<CStructTreeRoot>(), "IDTree", "<<>>", "CTX::CNameTree<CTX::CStructElem>"},
+        {I<CStructTreeRoot>(), "ParentTree", "<<>>",
+         "CTX::CNumberTree<CTX::CAltType<CTX::CStructElem, CTX::CStructElemParents, void, void> >"},
+        {I<CArrayImpRep<CInteger, CAltType<CStructElem, CStructElemParents>>>(), 1, "<<>>",
+         "CTX::CStructElem"},
+        {I<CArrayImpRep<CInteger, CAltType<CStructElem, CStructElemParents>>>(), 1, "[]",
+         "CTX::CStructElemParents"},
+        {I<CArrayImpRep<CInteger, CAltType<CStructElem, CStructElemParents>>>(), 1, "3", "null"},
+        {I<CStructElemParents>(), 2, "<<>>", "CTX::CStructElem"},
+        {I<CStructElemParents>(), 2, "null", "CTX::CNull"},
+        {I<CStructTreeRoot>(), "ParentTreeNextKey", "4", "CTX::CParentTreeNextKey"},
+        {I<CStructTreeRoot>(), "RoleMap", "<<>>", "CTX::CRoleMap"},
+        {I<CStructTreeRoot>(), "ClassMap", "<<>>", "null"},
+        {I<CRoleMap>(), "Heading", "/H1", "null"},
+        {I<CStructElem>(), "P", "<<>>", "CTX::CWeakRef<CTX::CStructElem>"},
+        {I<CStructElem>(), "P", "<</Type /StructElem>>", "CTX::CWeakRef<CTX::CStructElem>"},
+        {I<CStructElem>(), "P", "<</Type /StructTreeRoot>>", "CTX::CWeakRef<CTX::CStructTreeRoot>"},
+        {I<CStructElem>(), "P", "<</Type /Pages>>", "null"},
+        {I<CStructElem>(), "P", "<</Type (StructElem)>>", "null"},
+        {I<CStructElem>(), "P", "null", "null"},
+        {I<CStructElem>(), "Pg", "3 0 R", "CTX::CPage"},
+        {I<CStructElem>(), "Ref", "[]", "CTX::CArrayImpRep<CTX::CStructElem, void, void, void, void, void>"},
+        {I<CStructElem>(), "K", "3", "CTX::CMCID"},
+        {I<CStructElem>(), "K", "<</Type /MCR>>", "CTX::CMCR"},
+        {I<CStructElem>(), "K", "<</Type /OBJR>>", "CTX::COBJR"},
+        {I<CStructElem>(), "K", "<</Type 1>>", "CTX::CStructElem"},
+        {I<CStructElem>(), "K", "<</Type /Foo>>", "null"},
+        {I<CStructElem>(), "K", "[]", "CTX::CStructElemKids"},
+        {I<CStructElem>(), "K", "null", "null"},
+        {I<CStructElem>(), "K", "(a)", "null"},
+        {I<CStructElemKids>(), 1, "(a)", "null"},
+        {I<CStructElemKids>(), 1, "<<>>", "CTX::CStructElem"},
+        {I<CStructElemKids>(), 1, "7", "CTX::CMCID"},
+        {I<CStructElem>(), "AF", "[]", "CTX::CAssociatedFilesArray"},
+        {I<CStructElem>(), "Metadata", "5 0 R", "CTX::CMetadata"},
+        {I<CStructElem>(), "S", "/P", "null"},
+        {I<CStructElem>(), "ActualText", "(a)", "null"},
+        {I<CWeakRef<CStructElem>>(), "Pg", "3 0 R", "CTX::CPage"},
+        {I<CWeakRef<CStructTreeRoot>>(), "RoleMap", "<<>>", "CTX::CRoleMap"},
+        {I<CMCR>(), "Pg", "3 0 R", "CTX::CPage"},
+        {I<CMCR>(), "Stm", "5 0 R", "CTX::CForm"},
+        {I<CMCR>(), "StmOwn", "<</Type /Annot /Subtype /Text>>", "CTX::CTextAnnot"},
+        {I<CMCR>(), "MCID", "0", "null"},
+        {I<COBJR>(), "Obj", "<</Subtype /Link>>", "CTX::CLinkAnnot"},
+        {I<COBJR>(), "Obj", "<<>>", "null"},
+        {I<COBJR>(), "Pg", "3 0 R", "CTX::CPage"},
+        {I<CPage>(), "StructParents", "3", "CTX::CStructParents"},
+        {I<CPage>(), "StructParents", "null", "CTX::CNull"},
+        {Annot(), "StructParent", "3", "CTX::CStructParent"},
+        {I<CForm>(), "StructParents", "3", "CTX::CStructParents"},
+        {I<COutlineItem>(), "SE", "<<>>", "CTX::CStructElem"},
+        // Optional content.
+        {I<CCatalog>(), "OCProperties", "<<>>", "CTX::COCProperties"},
+        {I<COCProperties>(), "OCGs", "<<>>", "CTX::COCGroup"},
+        {I<COCProperties>(), "OCGs", "[]", "CTX::CArrayImpRep<CTX::COCGroup, void, void, void, void, void>"},
+        {I<COCProperties>(), "OCGs", "/OCG", "null"},
+        {I<COCProperties>(), "OCGs", "null", "null"},
+        {I<COCProperties>(), "D", "<<>>", "CTX::CDefaultOCConf"},
+        {I<COCProperties>(), "Configs", "[]",
+         "CTX::CArrayImpRep<CTX::COCConf, void, void, void, void, void>"},
+        {I<CDefaultOCConf>(), "ON", "[]", "CTX::CArrayImpRep<CTX::COCGroup, void, void, void, void, void>"},
+        {I<CDefaultOCConf>(), "Order", "[]", "CTX::COCGOrder"},
+        {I<COCConf>(), "RBGroups", "[]",
+         "CTX::CArrayImpRep<CTX::CArrayImpRep<CTX::COCGroup, void, void, void, void, void>, void, void, "
+         "void, "
+         "void, void>"},
+        {I<CArrayImpRep<CArrayImpRep<COCGroup>>>(), 0, "[]",
+         "CTX::CArrayImpRep<CTX::COCGroup, void, void, void, void, void>"},
+        {I<COCConf>(), "Locked", "[]", "CTX::CArrayImpRep<CTX::COCGroup, void, void, void, void, void>"},
+        {I<COCConf>(), "BaseState", "/ON", "null"},
+        {I<CArrayImpRep<COCGroup>>(), 0, "<</Type /OCMD>>", "CTX::COCGroup"},
+        {I<COCGroup>(), "Name", "(Layer)", "null"},
+        {I<COCMD>(), "OCGs", "[]", "CTX::CArrayImpRep<CTX::COCGroup, void, void, void, void, void>"},
+        {I<COCMD>(), "VE", "[]", "null"},
+        {Annot(), "OC", "<</Type /OCG>>", "CTX::COCGroup"},
+        {Annot(), "OC", "<</Type /OCMD>>", "CTX::COCMD"},
+        {Annot(), "OC", "<<>>", "CTX::COC"},
+        {Annot(), "OC", "null", "CTX::COC"},
+        {I<COC>(), "OCGs", "[]", "null"},
+        {I<CPropertiesResources>(), "P", "<</Type /OCG>>", "CTX::COCGroup"},
+        {I<CPropertiesResources>(), "P", "<</Type /OCMD>>", "CTX::COCMD"},
+        {I<COCGOrder>(), 1, "<</Type /OCG>>", "CTX::COCGroup"},
     };
     for (const TCase& c : cases) {
         const CObjectPtr value = Value(c.value);
@@ -895,6 +985,12 @@ TEST_F(CSchemaFixture, TypedObjectsArePlacedByTheirType) {
         {"<</Type /SigRef>>", "CTX::CSigRef"},
         {"<</Type /DSS>>", "CTX::CDSS"},
         {"<</Type /Annot /Subtype /Widget /FT /Sig>>", "CTX::CSigFieldWidgetAnnot"},
+        {"<</Type /StructTreeRoot>>", "CTX::CStructTreeRoot"},
+        {"<</Type /StructElem>>", "CTX::CStructElem"},
+        {"<</Type /MCR>>", "CTX::CMCR"},
+        {"<</Type /OBJR>>", "CTX::COBJR"},
+        {"<</Type /OCG>>", "CTX::COCGroup"},
+        {"<</Type /OCMD>>", "CTX::COCMD"},
         {"null", "null"},
     };
     for (const auto& c : cases) {
@@ -984,6 +1080,8 @@ TEST_F(CSchemaFixture, WeakAndVolatileMarks) {
         bool weak;
         // IsVolatile for the masks 1, 2 and 4 as bits 0, 1 and 2.
         unsigned int volatileFor;
+        // The value asked with, where a string is none the key accepts.
+        const char* value = "(x)";
     } cases[] = {
         {I<CPages>(), "Parent", true, 0},
         {I<CPage>(), "Parent", true, 0},
@@ -1041,9 +1139,16 @@ TEST_F(CSchemaFixture, WeakAndVolatileMarks) {
         {I<CFormFieldWidgetAnnot>(), "Parent", true, 0},
         {I<CSigFieldWidgetAnnot>(), "Parent", true, 0},
         {I<CFormFieldWidgetAnnot>(), "P", true, 0},
+        {I<CStructElem>(), "P", true, 0, "<<>>"},
+        {I<CStructElem>(), "P", true, 0, "<</Type /StructTreeRoot>>"},
+        {I<CPage>(), "StructParents", false, 1},
+        {I<CPage>(), "StructParent", false, 1},
+        {Annot(), "StructParent", false, 1},
+        {I<CImage>(), "StructParent", false, 1},
+        {I<CStructTreeRoot>(), "ParentTreeNextKey", false, 0},
     };
     for (const auto& c : cases) {
-        const CObjectPtr value = Value("(x)");
+        const CObjectPtr value = Value(c.value);
         auto* context =
             dynamic_cast<CTX::CObject*>(dynamic_cast<const CDict*>(c.context)->Get(c.key, value.Get()));
         ASSERT_NE(context, nullptr) << c.key;
@@ -1073,6 +1178,13 @@ TEST_F(CSchemaFixture, BackReferencesNotMarkedWeak) {
         {I<CAnnotArray>(), 0, "<</Subtype /Popup>>", "CTX::CPopupAnnot"},
         {I<CHideAction>(), "T", "<</Subtype /Widget>>", "CTX::CWidgetAnnot"},
         {I<CArrayImpRep<CAltType<CFormField, CTextString>>>(), 0, "<</T (a)>>", "CTX::CTerminalFormField"},
+        {I<CStructElem>(), "Pg", "3 0 R", "CTX::CPage"},
+        {I<CMCR>(), "Pg", "3 0 R", "CTX::CPage"},
+        {I<COBJR>(), "Pg", "3 0 R", "CTX::CPage"},
+        {I<COBJR>(), "Obj", "<</Subtype /Link>>", "CTX::CLinkAnnot"},
+        {I<CArrayImpRep<CInteger, CAltType<CStructElem, CStructElemParents>>>(), 1, "<<>>",
+         "CTX::CStructElem"},
+        {I<CStructElemParents>(), 0, "<<>>", "CTX::CStructElem"},
     };
     for (const TCase& c : cases) {
         const CObjectPtr value = Value(c.value);
@@ -1310,6 +1422,8 @@ TEST_F(CSchemaFixture, GoldenDumpOfEveryContext) {
         I<C3DAnnot>(),
         I<CRichMediaAnnot>(),
         I<CSignatureFormField>(),
+        I<COBJR>(),
+        I<COCMD>(),
     };
     for (const IContext* root : roots) pending.emplace(NameOf(root), const_cast<IContext*>(root));
     std::map<std::string, std::string> dump;

@@ -21,9 +21,6 @@ IContext* Always(PDF::CObject*) {
 template <class T>
 constexpr TRule Plain = &CSpecializer<T>::Specialize;
 
-// A rule whose target context is not built yet.
-constexpr TRule kNotTypedYet = &CNotTypedYet::Specialize;
-
 PDF::CObjectPtr Entry(PDF::CObject* value, const char* key) {
     return IsNull(value) ? PDF::CObjectPtr() : value->GetEntry(key);
 }
@@ -247,7 +244,7 @@ struct TTypeRow {
     TRule rule;
 };
 
-// By /Type; the rows whose contexts are not built yet answer none.
+// By /Type.
 constexpr TTypeRow kTypedObjects[] = {
     {"Catalog", Plain<CCatalog>},
     {"Pages", Plain<CPages>},
@@ -259,7 +256,7 @@ constexpr TTypeRow kTypedObjects[] = {
     {"XObject", &CSpecializer<CXObject>::Specialize},
     {"Group", &CSpecializer<CGroupAttrs>::Specialize},
     {"OCG", &CSpecializer<COCGroup>::Specialize},
-    {"OCMD", kNotTypedYet},
+    {"OCMD", Plain<COCMD>},
     {"Font", &CSpecializer<CFont>::Specialize},
     {"Encoding", Plain<CDifferenceEncoding>},
     {"CMap", Plain<CEmbeddedCMap>},
@@ -277,9 +274,9 @@ constexpr TTypeRow kTypedObjects[] = {
     {"DSS", &CSpecializer<CDSS>::Specialize},
     {"Metadata", &CSpecializer<CMetadata>::Specialize},
     {"StructTreeRoot", &CSpecializer<CStructTreeRoot>::Specialize},
-    {"StructElem", kNotTypedYet},
-    {"MCR", kNotTypedYet},
-    {"OBJR", kNotTypedYet},
+    {"StructElem", Plain<CStructElem>},
+    {"MCR", Plain<CMCR>},
+    {"OBJR", Plain<COBJR>},
     {"OutputIntent", &CSpecializer<COutputIntent>::Specialize},
     {"OPI", Plain<COPI>},
 };
@@ -443,13 +440,24 @@ IContext* CSpecializer<CPattern>::Specialize(PDF::CObject* value) {
     return nullptr;
 }
 
+// An optional-content group or membership by its /Type, or null.
+IContext* OptionalContentByType(PDF::CObject* value) {
+    if (EntryNameIs(value, "Type", "OCG")) return Instance<COCGroup>();
+    if (EntryNameIs(value, "Type", "OCMD")) return Instance<COCMD>();
+    return nullptr;
+}
+
 template <>
 IContext* CSpecializer<CProperties>::Specialize(PDF::CObject* value) {
-    // Optional-content groups and memberships, and metadata streams, are
-    // typed with their own tables.
-    if (EntryNameIs(value, "Type", "OCG") || EntryNameIs(value, "Type", "OCMD")) return nullptr;
+    if (IContext* found = OptionalContentByType(value)) return found;
     if (EntryNameIs(value, "Subtype", "XML")) return CSpecializer<CMetadata>::Specialize(value);
     return Instance<CProperties>();
+}
+
+template <>
+IContext* CSpecializer<COC>::Specialize(PDF::CObject* value) {
+    if (IContext* found = OptionalContentByType(value)) return found;
+    return Instance<COC>();
 }
 
 template <>
@@ -644,6 +652,38 @@ IContext* CSpecializer<CSig>::Specialize(PDF::CObject* value) {
         }
     }
     return Instance<CDocumentSig>();
+}
+
+template <>
+IContext* CSpecializer<CStructElemKid>::Specialize(PDF::CObject* value) {
+    if (IsNull(value)) return nullptr;
+    if (value->IsInteger()) return Instance<CMCID>();
+    if (!value->IsDictionary()) return nullptr;
+    const char* type = NameOf(value->GetEntry("Type"));
+    if (type == nullptr || std::strcmp(type, "StructElem") == 0) return Instance<CStructElem>();
+    if (std::strcmp(type, "MCR") == 0) return Instance<CMCR>();
+    if (std::strcmp(type, "OBJR") == 0) return Instance<COBJR>();
+    return nullptr;
+}
+
+IContext* CSpecializer<CStructElemK>::Specialize(PDF::CObject* value) {
+    if (IsNull(value)) return nullptr;
+    if (value->IsArray()) return Instance<CStructElemKids>();
+    return CSpecializer<CStructElemKid>::Specialize(value);
+}
+
+template <>
+IContext* CSpecializer<CStructElemP>::Specialize(PDF::CObject* value) {
+    if (IsNull(value) || !value->IsDictionary()) return nullptr;
+    const PDF::CObjectPtr type = value->GetEntry("Type");
+    if (type == nullptr || type->NameIs("StructElem")) return Instance<CWeakRef<CStructElem>>();
+    if (type->NameIs("StructTreeRoot")) return Instance<CWeakRef<CStructTreeRoot>>();
+    return nullptr;
+}
+
+template <>
+IContext* CSpecializer<CStructTreeObjRef>::Specialize(PDF::CObject* value) {
+    return CSpecializer<CTypedObject>::Specialize(value);
 }
 
 }  // namespace CTX

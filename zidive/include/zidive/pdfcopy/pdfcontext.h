@@ -40,9 +40,6 @@
 // kind in their order. Contexts hold no data and are immutable after load, so
 // they may be asked from any thread; a lookup reads the value under the
 // threading rule of its document.
-//
-// Contexts whose tables are not built yet are declared below with a
-// CSpecializer that answers null ("no context"), never a guessed one.
 #pragma once
 
 #include <array>
@@ -122,11 +119,6 @@ struct CSpecializer {
     }
 };
 
-// The specializer of a context whose table is not built yet.
-struct CNotTypedYet {
-    static IContext* Specialize(PDF::CObject*) { return nullptr; }
-};
-
 // How a field or position finds the context of its value.
 using TRule = IContext* (*)(PDF::CObject* value);
 
@@ -149,12 +141,6 @@ struct CField {
 template <class T>
 struct CFieldAnyName {
     static constexpr TFieldRow row{nullptr, &CSpecializer<T>::Specialize};
-};
-
-// A typed key whose value contexts are not built yet: it answers none.
-template <const char* Key>
-struct CFieldNotTypedYet {
-    static constexpr TFieldRow row{Key, &CNotTypedYet::Specialize};
 };
 
 // A dictionary context: its fields in order, then those of its base B
@@ -519,32 +505,45 @@ IContext* CSpecializer<CWidgetAnnot>::Specialize(PDF::CObject* value);
 template <>
 IContext* CSpecializer<CSig>::Specialize(PDF::CObject* value);
 
-// Contexts of structure and optional content, whose tables are not built
-// yet.
+// The logical structure and optional content.
 class CStructTreeRoot;
+class CStructElem;
+class CMCR;
+class COBJR;
+class CRoleMap;
 class CMarkInfo;
-class COCProperties;
+class CStructElemKids;
+class CStructElemParents;
 class CStructParent;
 class CStructParents;
-class COC;
+class CParentTreeNextKey;
+class CMCID;
+class COCProperties;
+class COCConf;
+class CDefaultOCConf;
+class COCMD;
 class COCGroup;
-class CStructElem;
+class COC;
+// Names of specializers only: a kid and the parent of a structure element,
+// and an object a structure reference names.
+class CStructElemKid;
+class CStructElemP;
+class CStructTreeObjRef;
 template <>
-struct CSpecializer<CStructTreeRoot> : CNotTypedYet {};
+IContext* CSpecializer<CStructElemKid>::Specialize(PDF::CObject* value);
 template <>
-struct CSpecializer<CMarkInfo> : CNotTypedYet {};
+IContext* CSpecializer<CStructElemP>::Specialize(PDF::CObject* value);
 template <>
-struct CSpecializer<COCProperties> : CNotTypedYet {};
+IContext* CSpecializer<CStructTreeObjRef>::Specialize(PDF::CObject* value);
 template <>
-struct CSpecializer<CStructParent> : CNotTypedYet {};
+IContext* CSpecializer<COC>::Specialize(PDF::CObject* value);
+// A structure element's /K: a kid (a dictionary or a marked-content
+// identifier) or an array of kids.
+using CStructElemK = CAltType<CStructElemKid, CStructElemKids>;
 template <>
-struct CSpecializer<CStructParents> : CNotTypedYet {};
-template <>
-struct CSpecializer<COC> : CNotTypedYet {};
-template <>
-struct CSpecializer<COCGroup> : CNotTypedYet {};
-template <>
-struct CSpecializer<CStructElem> : CNotTypedYet {};
+struct CSpecializer<CStructElemK> {
+    static IContext* Specialize(PDF::CObject* value);
+};
 
 // Whether an alternative of context T accepts a value of this kind: the
 // stream test before the dictionary test, since an indirect stream passes
@@ -1093,5 +1092,46 @@ class CCRL : public CStream {};
 class COCSP : public CStream {};
 class CDSS : public CDictImp<CDict, CField<sz_Certs, CArrayImpRep<CCert>>,
                              CField<sz_CRLs, CArrayImpRep<CCRL>>, CField<sz_OCSPs, CArrayImpRep<COCSP>>> {};
+
+// ------------------------------------------------- the logical structure
+
+// A structure element's parent points back; its page, references and kids,
+// like the parent tree's values, are owned where they stand.
+class CStructTreeRoot
+    : public CDictImp<CDict, CField<sz_Type, CName>,
+                      CField<sz_K, CAltType<CStructElem, CArrayImpRep<CStructElem>>>,
+                      CField<sz_IDTree, CNameTree<CStructElem>>,
+                      CField<sz_ParentTree, CNumberTree<CAltType<CStructElem, CStructElemParents>>>,
+                      CField<sz_ParentTreeNextKey, CParentTreeNextKey>, CField<sz_RoleMap, CRoleMap>> {};
+class CStructElem : public CDictImp<CDict, CField<sz_P, CStructElemP>, CField<sz_Pg, CPage>,
+                                    CField<sz_Ref, CArrayImpRep<CStructElem>>, CField<sz_K, CStructElemK>,
+                                    CField<sz_AF, CAssociatedFilesArray>, CField<sz_Metadata, CMetadata>> {};
+class CMCR : public CDictImp<CDict, CField<sz_Pg, CPage>, CField<sz_Stm, CForm>,
+                             CField<sz_StmOwn, CStructTreeObjRef>> {};
+class COBJR : public CDictImp<CDict, CField<sz_Pg, CPage>, CField<sz_Obj, CStructTreeObjRef>> {};
+class CRoleMap : public virtual CDict {};
+class CMarkInfo : public virtual CDict {};
+class CStructElemKids : public CArrayImpRep<CStructElemKid> {};
+class CStructElemParents : public CArrayImpRep<CStructElem> {};
+// Structure-parent numbers are handed out anew when documents are merged.
+class CStructParent : public CVolatile<eVolatileWritten, CInteger> {};
+class CStructParents : public CVolatile<eVolatileWritten, CInteger> {};
+class CParentTreeNextKey : public CInteger {};
+class CMCID : public CInteger {};
+
+// ------------------------------------------------------ optional content
+
+// Where a group is expected, a dictionary is one whatever its /Type.
+using COCGroups = CAltType<COCGroup, CArrayImpRep<COCGroup>>;
+class COCProperties : public CDictImp<CDict, CField<sz_OCGs, COCGroups>, CField<sz_D, CDefaultOCConf>,
+                                      CField<sz_Configs, CArrayImpRep<COCConf>>> {};
+class COCConf : public CDictImp<CDict, CField<sz_Order, COCGOrder>, CField<sz_ON, CArrayImpRep<COCGroup>>,
+                                CField<sz_OFF, CArrayImpRep<COCGroup>>,
+                                CField<sz_RBGroups, CArrayImpRep<CArrayImpRep<COCGroup>>>,
+                                CField<sz_Locked, CArrayImpRep<COCGroup>>> {};
+class CDefaultOCConf : public COCConf {};
+class COCMD : public CDictImp<CDict, CField<sz_OCGs, COCGroups>> {};
+class COCGroup : public virtual CDict {};
+class COC : public CDict {};
 
 }  // namespace CTX
