@@ -4,7 +4,9 @@
 # spaces of every family, shadings and patterns; and hostile graphs: a page
 # tree whose kids name their parent and themselves, resources that name
 # themselves through a tiling pattern, a colour space whose base is itself,
-# and entries of the wrong kind under every typed key.
+# and entries of the wrong kind under every typed key; annotations, a form,
+# signatures, actions, structure and optional content, and graphs of them
+# that close on themselves.
 import os
 import sys
 
@@ -42,6 +44,37 @@ SEEDS = {
         " /Pattern <</P <</PatternType 1 /Resources 4 0 R>>>> /Shading 4 0 R>>>>",
         5: "[/Indexed 5 0 R 255 5 0 R]",
         6: "<</Length 3 /FunctionType 4>>\nstream\n{ }\nendstream",
+    },
+    "interactive": {
+        1: "<</Type /Catalog /Pages 2 0 R /AcroForm <</Fields [4 0 R 8 0 R] /DR <<>>>> /OpenAction 9 0 R"
+        " /StructTreeRoot 10 0 R /OCProperties <</OCGs [12 0 R] /D <</ON [12 0 R] /Order [(L) 12 0 R]>>>>"
+        " /Names <</EmbeddedFiles <</Names [(a) 13 0 R]>> /Dests <</Names [(d) [3 0 R /Fit]]>>>>"
+        " /Perms <</DocMDP 14 0 R>>>>",
+        2: "<</Type /Pages /Kids [3 0 R] /Count 1>>",
+        3: "<</Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [5 0 R 6 0 R 7 0 R 8 0 R] /StructParents 0>>",
+        4: "<</T (top) /FT /Tx /Kids [5 0 R]>>",
+        5: "<</Type /Annot /Subtype /Widget /Parent 4 0 R /P 3 0 R /AP <</N <</On 15 0 R>>>> /MK <</I 15 0 R>>>>",
+        6: "<</Subtype /Text /Popup 7 0 R /CreationDate (D:2026) /RC (x)>>",
+        7: "<</Subtype /Popup /Parent 6 0 R>>",
+        8: "<</Subtype /Widget /FT /Sig /T (sig) /V 14 0 R /A <</S /Hide /T [5 0 R (top)]>>>>",
+        9: "<</S /SubmitForm /Fields [4 0 R (top)] /Next [<</S /URI>> 9 0 R]>>",
+        10: "<</Type /StructTreeRoot /K 11 0 R /ParentTree <</Nums [0 [11 0 R]]>> /RoleMap <<>>>>",
+        11: "<</S /P /P 10 0 R /Pg 3 0 R /K [0 <</Type /MCR /MCID 1>> <</Type /OBJR /Obj 6 0 R>> 11 0 R]>>",
+        12: "<</Type /OCG /Name (L)>>",
+        13: "<</Type /Filespec /F (a) /EF <</F 15 0 R>> /AFRelationship /Data>>",
+        14: "<</Type /Sig /Contents <00> /ByteRange [0 1 2 3] /Reference [<</TransformMethod /DocMDP>>]"
+        " /Prop_Build <</App <</REx (1)>>>>>>",
+        15: "<</Subtype /Form /BBox [0 0 1 1] /Params <</Size 0>> /Length 0>>\nstream\n\nendstream",
+    },
+    "interactive-hostile": {
+        1: "<</Type /Catalog /Pages 2 0 R /AcroForm <</Fields [3 0 R 3 0 R] /XFA [3 0 R]>> /OpenAction 4 0 R"
+        " /StructTreeRoot 5 0 R /AA <</O 4 0 R /C [4 0 R]>>>>",
+        2: "<</Type /Pages /Kids [] /Count 0>>",
+        3: "<</T (a) /Parent 3 0 R /Kids [3 0 R <</T (b) /Parent 3 0 R /Kids [3 0 R]>>] /FT /Sig /V 3 0 R"
+        " /Subtype /Widget /Popup 3 0 R /IRT 3 0 R /AP <</N 3 0 R /D [3 0 R]>>>>",
+        4: "<</S /Hide /T 4 0 R /Next [4 0 R null 5] /F <</EF <</F 4 0 R>>>>>>",
+        5: "<</Type /StructTreeRoot /K [5 0 R] /ParentTree 5 0 R /IDTree <</Kids [5 0 R]>>"
+        " /P 5 0 R /Pg 5 0 R /Obj 5 0 R>>",
     },
 }
 

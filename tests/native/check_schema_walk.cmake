@@ -1,6 +1,8 @@
 # zidive_schema_walk over every PDF file of the tests and the LaTeX manuals
 # and over a pikepdf-made page tree with inherited and shared resources and
-# every colour-space family, function, shading and pattern type: the objects
+# every colour-space family, function, shading and pattern type, a
+# pikepdf-made file of annotations, forms, structure and optional content,
+# and the signed files make_signed.py writes: the objects
 # the walk types from the catalog are those pikepdf classifies, pages as
 # pdf.pages lists them. PROGRAM, SCRIPTS, DATA, OUT; PART, SHARD and SHARDS
 # as check_support.cmake says.
@@ -24,4 +26,6 @@ if(NOT checks_part)
 endif()
 
 run(${Python3_EXECUTABLE} ${script} make ${OUT})
-compare_reads(${OUT}/schema-walk.pdf)
+run(${Python3_EXECUTABLE} ${DATA}/signatures/make_signed.py ${OUT}/signed)
+file(GLOB signed ${OUT}/signed/*.pdf)
+compare_reads(${OUT}/schema-walk.pdf ${OUT}/schema-interactive.pdf ${signed})

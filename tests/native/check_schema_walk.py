@@ -3,7 +3,9 @@
 that the schema walk reaches from the catalog through the page tree, the
 resources of page-tree nodes and pages, their graphics states, colour spaces,
 patterns and shadings, with their functions, by /Type, /Kids, /PatternType,
-/ShadingType, /FunctionType and the heads of colour-space arrays.
+/ShadingType, /FunctionType and the heads of colour-space arrays; and the
+annotations by /Subtype, actions by /S, the form's fields and widgets, the
+signatures, the structure elements from /K and the optional-content groups.
 
   check_schema_walk.py make OUT          writes the fixtures of the check
   check_schema_walk.py read PDF LINES    compares the walk's lines with pikepdf
@@ -15,7 +17,12 @@ contexts is one pikepdf classifies so, and no object got two contexts but
 for two roles pikepdf finds too; and each font that pdffonts lists and both
 reached has the context of pdffonts' type column, with a font file typed
 exactly when pdffonts says it is embedded, and each image that pdfimages
-lists that of pdfimages' type column."""
+lists that of pdfimages' type column; each field qpdf --json lists has the
+field and widget contexts of its kind, as many signature dictionaries are
+typed as pdfsig counts, the groups typed are those /OCProperties /OCGs
+lists, and no object the walk reached without a context has a /Type the
+schema places."""
+import json
 import os
 import re
 import subprocess
@@ -66,7 +73,310 @@ def is_dict(value):
     return isinstance(value, (Dictionary, Stream))
 
 
-class Classifier:
+ANNOT_SUBTYPES = {"/Text": "CTextAnnot", "/Link": "CLinkAnnot", "/FreeText": "CFreeTextAnnot", "/Line": "CLineAnnot",
+                  "/Square": "CSquareAnnot", "/Circle": "CCircleAnnot", "/Polygon": "CPolygonAnnot",
+                  "/PolyLine": "CPolyLineAnnot", "/Highlight": "CHighlightAnnot", "/Underline": "CUnderlineAnnot",
+                  "/Squiggly": "CSquigglyAnnot", "/StrikeOut": "CStrikeOutAnnot", "/Stamp": "CStampAnnot",
+                  "/Caret": "CCaretAnnot", "/Ink": "CInkAnnot", "/Popup": "CPopupAnnot",
+                  "/FileAttachment": "CFileAttachmentAnnot", "/Sound": "CSoundAnnot", "/Movie": "CMovieAnnot",
+                  "/Screen": "CScreenAnnot", "/PrinterMark": "CPrinterMarkAnnot", "/TrapNet": "CTrapNetAnnot",
+                  "/Watermark": "CWatermarkAnnot", "/3D": "C3DAnnot", "/RichMedia": "CRichMediaAnnot"}
+# The subtypes that share the markup annotations' entries.
+MARKUP = {"CTextAnnot", "CFreeTextAnnot", "CLineAnnot", "CSquareAnnot", "CCircleAnnot", "CPolygonAnnot",
+          "CPolyLineAnnot", "CHighlightAnnot", "CUnderlineAnnot", "CSquigglyAnnot", "CStrikeOutAnnot",
+          "CStampAnnot", "CCaretAnnot", "CInkAnnot", "CFileAttachmentAnnot", "CSoundAnnot", "CMarkupAnnot"}
+WIDGETS = {"CWidgetAnnot", "CFormFieldWidgetAnnot", "CSigFieldWidgetAnnot"}
+# The subtypes the typed-object specializer hands to the annotation one,
+# and the /Type names it places by themselves.
+ANNOTATION_SUBTYPE_NAMES = set(ANNOT_SUBTYPES) | {"/Widget", "/Redact", "/Projection"}
+KNOWN_TYPES = {Name(n) for n in (
+    "/Catalog", "/Pages", "/Page", "/Filespec", "/EmbeddedFile", "/ExtGState", "/Pattern", "/XObject", "/Group",
+    "/OCG", "/OCMD", "/Font", "/Encoding", "/CMap", "/FontDescriptor", "/Mask", "/Outlines", "/Thread", "/Bead",
+    "/Annot", "/Border", "/Action", "/Sig", "/DocTimeStamp", "/SigRef", "/DSS", "/Metadata", "/StructTreeRoot",
+    "/StructElem", "/MCR", "/OBJR", "/OutputIntent", "/OPI")}
+ANNOTATIONS = set(ANNOT_SUBTYPES.values()) | {"CUnknownAnnot", "CMarkupAnnot"} | WIDGETS
+ACTIONS = {"/GoToE": "CGoToEAction", "/URI": "CURIAction", "/JavaScript": "CJavaScriptAction",
+           "/Hide": "CHideAction", "/SubmitForm": "CSubmitFormAction", "/ResetForm": "CResetFormAction"}
+FIELDS = {"CFormField", "CTerminalFormField", "CSignatureFormField"}
+SIGNATURES = {"CDocumentSig", "CDocMDP", "CUR"}
+CLASSIFIED |= ANNOTATIONS | set(ACTIONS.values()) | {"CAction"} | FIELDS | SIGNATURES \
+    | {"CAcroForm", "CAppearanceStream", "CStructTreeRoot", "CStructElem", "CMCR", "COBJR", "COCProperties",
+       "COCGroup", "COCMD", "CFileSpecDict", "CEmbeddedFileSpec", "CAssociatedFileSpec", "CEmbeddedFile"}
+
+
+def inherited(node, key):
+    """The first value of key up the /Parent chain, as a widget inherits
+    its field's type."""
+    seen = set()
+    while is_dict(node) and len(seen) < 1024:
+        if key in node:
+            return node[key]
+        if node.is_indirect:
+            if node.objgen in seen:
+                return None
+            seen.add(node.objgen)
+        node = node.get("/Parent")
+    return None
+
+
+def widget_context(widget):
+    if inherited(widget, "/FT") == Name.Sig:
+        return "CSigFieldWidgetAnnot"
+    if isinstance(widget.get("/T"), pikepdf.String) or isinstance(widget.get("/FT"), Name) \
+            or is_dict(widget.get("/Parent")):
+        return "CFormFieldWidgetAnnot"
+    return "CWidgetAnnot"
+
+
+def annotation_context(annotation):
+    subtype = str(annotation.get("/Subtype")) if isinstance(annotation.get("/Subtype"), Name) else None
+    if subtype in ("/Widget", "/Midget"):
+        return widget_context(annotation)
+    return ANNOT_SUBTYPES.get(subtype, "CUnknownAnnot")
+
+
+def field_context(field):
+    """The form-field specializer: a widget, a signature field, a node
+    whose kids name fields, or a terminal field."""
+    if field.get("/Subtype") == Name.Widget:
+        return widget_context(field)
+    if field.get("/FT") == Name.Sig:
+        return "CSignatureFormField"
+    kids = field.get("/Kids")
+    if isinstance(kids, Array) and any(is_dict(kid) and isinstance(kid.get("/T"), pikepdf.String) for kid in kids):
+        return "CFormField"
+    return "CTerminalFormField"
+
+
+def signature_context(signature):
+    references = signature.get("/Reference")
+    for reference in references if isinstance(references, Array) else []:
+        method = reference.get("/TransformMethod") if is_dict(reference) else None
+        if method == Name.DocMDP:
+            return "CDocMDP"
+        if method == Name.UR:
+            return "CUR"
+    return "CDocumentSig"
+
+
+class Interactive:
+    """What annotations, actions, forms, structure and optional content
+    lead to, as the schema types them; mixed into the Classifier."""
+
+    def annotation(self, annotation, name=None):
+        if not is_dict(annotation):
+            return
+        name = name or annotation_context(annotation)
+        if not self.note(annotation, name):
+            return
+        self.annotation_entries(annotation, name)
+        if name in ("CFormFieldWidgetAnnot", "CSigFieldWidgetAnnot"):
+            self.field_entries(annotation, name)
+
+    def annotation_entries(self, annotation, name):
+        self.appearances(annotation.get("/AP"))
+        self.optional_content(annotation.get("/OC"))
+        self.associated_files(annotation.get("/AF"))
+        if name in MARKUP:
+            popup = annotation.get("/Popup")
+            if popup is not None:
+                self.annotation(popup, "CPopupAnnot")
+            if annotation.get("/IRT") is not None:
+                self.annotation(annotation.IRT)
+        if name == "CPopupAnnot" and annotation.get("/Parent") is not None:
+            self.annotation(annotation.Parent, "CMarkupAnnot")
+        if name in ("CLinkAnnot", "CScreenAnnot") or name in WIDGETS:
+            self.action(annotation.get("/A"))
+        if name == "CScreenAnnot" or name in WIDGETS:
+            self.additional_actions(annotation.get("/AA"))
+            characteristics = annotation.get("/MK")
+            if is_dict(characteristics):
+                for key in ("/I", "/RI", "/IX"):
+                    if isinstance(characteristics.get(key), Stream):
+                        self.form(characteristics[key])
+        if name in WIDGETS:
+            for key in ("/I", "/RI", "/IX"):
+                if isinstance(annotation.get(key), Stream):
+                    self.form(annotation[key])
+        if name == "CLinkAnnot" and is_dict(annotation.get("/PA")):
+            self.action(annotation.PA, "CURIAction")
+        if name == "CFileAttachmentAnnot":
+            self.file_spec(annotation.get("/FS"))
+
+    def appearances(self, appearance):
+        if not is_dict(appearance):
+            return
+        for key in ("/N", "/R", "/D"):
+            entry = appearance.get(key)
+            if isinstance(entry, Stream):
+                self.appearance_stream(entry)
+            elif isinstance(entry, Dictionary):
+                for state in entry.keys():
+                    if entry[state] is not None:
+                        self.appearance_stream(entry[state])
+
+    def appearance_stream(self, stream):
+        if self.note(stream, "CAppearanceStream") and is_dict(stream) and "/Resources" in stream:
+            self.resources(stream.Resources)
+
+    def action(self, action, name=None):
+        """An action by /S and the chain of /Next, without recursion."""
+        stack = [(action, name)]
+        while stack:
+            action, name = stack.pop()
+            if not isinstance(action, Dictionary):
+                continue
+            name = name or ACTIONS.get(str(action.get("/S")), "CAction")
+            if not self.note(action, name):
+                continue
+            following = action.get("/Next")
+            if isinstance(following, Dictionary):
+                stack.append((following, None))
+            elif isinstance(following, Array):
+                stack += [(element, None) for element in following]
+            self.file_spec(action.get("/F"))
+            target = action.get("/T")
+            if name == "CHideAction":
+                for each in (target if isinstance(target, Array) else [target]):
+                    if isinstance(each, Dictionary):
+                        self.annotation(each)
+            fields = action.get("/Fields")
+            if name in ("CSubmitFormAction", "CResetFormAction") and isinstance(fields, Array):
+                for field in fields:
+                    self.field(field)
+
+    def additional_actions(self, actions):
+        if is_dict(actions):
+            for key in actions.keys():
+                self.action(actions[key])
+
+    def file_spec(self, spec, name=None):
+        """A file specification; an embedded one when name says so or its
+        /EF is a dictionary, an associated one when its /AFRelationship
+        is a name besides."""
+        if not isinstance(spec, Dictionary):
+            return
+        if name is None and not isinstance(spec.get("/EF"), Dictionary):
+            name = "CFileSpecDict"
+        if name is None or name == "CEmbeddedFileSpec":
+            name = "CAssociatedFileSpec" if isinstance(spec.get("/AFRelationship"), Name) else "CEmbeddedFileSpec"
+        if not self.note(spec, name):
+            return
+        files = spec.get("/EF")
+        if isinstance(files, Dictionary):
+            for key in ("/F", "/UF", "/DOS", "/Mac", "/Unix"):
+                if files.get(key) is not None:
+                    self.note(files[key], "CEmbeddedFile")
+
+    def associated_files(self, files):
+        if isinstance(files, Array):
+            for spec in files:
+                self.file_spec(spec, "CAssociatedFileSpec")
+
+    def acroform(self, acroform):
+        if not is_dict(acroform) or not self.note(acroform, "CAcroForm"):
+            return
+        for key in ("/Fields", "/CO"):
+            if isinstance(acroform.get(key), Array):
+                for field in acroform[key]:
+                    self.field(field)
+        if "/DR" in acroform:
+            self.resources(acroform.DR)
+
+    def field(self, field):
+        """A field and the tree below it, widgets included."""
+        stack = [field]
+        while stack:
+            field = stack.pop()
+            if not isinstance(field, Dictionary):
+                continue
+            name = field_context(field)
+            if name in WIDGETS:
+                self.annotation(field, name)
+                continue
+            if self.note(field, name):
+                stack += self.field_entries(field, name)
+
+    def field_entries(self, field, name):
+        """Notes what a field's entries lead to and answers its kids that
+        are fields."""
+        if field.get("/Parent") is not None:
+            self.note(field.Parent, "CFormField")
+        self.additional_actions(field.get("/AA"))
+        if name in ("CSignatureFormField", "CSigFieldWidgetAnnot") and isinstance(field.get("/V"), Dictionary):
+            self.note(field.V, signature_context(field.V))
+        kids = field.get("/Kids")
+        if not isinstance(kids, Array):
+            return []
+        if name in ("CTerminalFormField", "CFormFieldWidgetAnnot"):
+            for kid in kids:
+                if isinstance(kid, Dictionary):
+                    self.annotation(kid, widget_context(kid))
+            return []
+        return list(kids)
+
+    def structure(self, root):
+        if not is_dict(root) or not self.note(root, "CStructTreeRoot"):
+            return
+        kids = root.get("/K")
+        stack = [(kid, "CStructElem") for kid in (kids if isinstance(kids, Array) else [kids])]
+        while stack:
+            kid, name = stack.pop()
+            if not isinstance(kid, Dictionary) or not self.note(kid, name):
+                continue
+            if name == "CStructElem":
+                self.associated_files(kid.get("/AF"))
+                for each in (kid.K if isinstance(kid.get("/K"), Array) else [kid.get("/K")]):
+                    stack.append((each, self.kid_context(each)))
+            elif name == "CMCR" and isinstance(kid.get("/Stm"), Stream):
+                self.form(kid.Stm)
+            elif name == "COBJR":
+                self.typed_object(kid.get("/Obj"))
+
+    def typed_object(self, value):
+        """The object of an object reference, by /Type and /Subtype; only
+        annotations and XObjects are followed."""
+        if not is_dict(value):
+            return
+        kind, subtype = value.get("/Type"), value.get("/Subtype")
+        if kind == Name.XObject:
+            self.xobject(value)
+        elif kind == Name.Annot or (kind not in KNOWN_TYPES and isinstance(subtype, Name)
+                                    and str(subtype) in ANNOTATION_SUBTYPE_NAMES):
+            self.annotation(value)
+
+    @staticmethod
+    def kid_context(kid):
+        if not isinstance(kid, Dictionary):
+            return None
+        kind = kid.get("/Type")
+        if not isinstance(kind, Name) or kind == Name.StructElem:
+            return "CStructElem"
+        return {"/MCR": "CMCR", "/OBJR": "COBJR"}.get(str(kind))
+
+    def optional_content(self, membership):
+        """A group or membership by its /Type, and a membership's groups."""
+        if not isinstance(membership, Dictionary):
+            return
+        kind = membership.get("/Type")
+        if kind == Name.OCG:
+            self.note(membership, "COCGroup")
+        elif kind == Name.OCMD and self.note(membership, "COCMD"):
+            groups = membership.get("/OCGs")
+            for group in (groups if isinstance(groups, Array) else [groups]):
+                if is_dict(group):
+                    self.note(group, "COCGroup")
+
+    def optional_content_properties(self, properties):
+        if not is_dict(properties) or not self.note(properties, "COCProperties"):
+            return
+        groups = properties.get("/OCGs")
+        for group in (groups if isinstance(groups, Array) else [groups]):
+            if is_dict(group):
+                self.note(group, "COCGroup")
+
+
+class Classifier(Interactive):
     def __init__(self):
         self.expected = {}
         self.seen = set()
@@ -95,6 +405,11 @@ class Classifier:
             if "/Resources" in node:
                 self.resources(node.Resources)
             self.contents(node.get("/Contents"))
+            if isinstance(node.get("/Annots"), Array):
+                for annotation in node.Annots:
+                    self.annotation(annotation)
+            self.additional_actions(node.get("/AA"))
+            self.associated_files(node.get("/AF"))
             group = node.get("/Group")
             if is_dict(group) and group.get("/S") == Name.Transparency:
                 self.color_space(group.get("/CS"))
@@ -122,6 +437,9 @@ class Classifier:
             if is_dict(entries):
                 for key in entries.keys():
                     visit(entries[key])
+        if is_dict(resources.get("/Properties")):
+            for key in resources.Properties.keys():
+                self.optional_content(resources.Properties[key])
 
     def graphics_state(self, state):
         if not self.note(state, "CExtGState") or not is_dict(state):
@@ -198,6 +516,7 @@ class Classifier:
             if item is None or not self.note(item, "COutlineItem") or not is_dict(item):
                 continue
             stack += [item.get(key) for key in ("/Prev", "/Next", "/First", "/Last")]
+            self.action(item.get("/A"))
 
     def threads(self, catalog):
         """Article threads and their beads, through each thread's /F and
@@ -227,6 +546,23 @@ class Classifier:
                           ("/PieceInfo", "CCatalogPiece")):
             if catalog.get(key) is not None:
                 self.note(catalog[key], name)
+        self.action(catalog.get("/OpenAction"))
+        self.additional_actions(catalog.get("/AA"))
+        self.associated_files(catalog.get("/AF"))
+        self.acroform(catalog.get("/AcroForm"))
+        self.structure(catalog.get("/StructTreeRoot"))
+        self.optional_content_properties(catalog.get("/OCProperties"))
+        permissions = catalog.get("/Perms")
+        if is_dict(permissions):
+            for key, name in (("/DocMDP", "CDocMDP"), ("/UR", "CUR"), ("/UR3", "CUR")):
+                if permissions.get(key) is not None:
+                    self.note(permissions[key], name)
+        names = catalog.get("/Names")
+        if is_dict(names):
+            for spec in name_tree_values(names.get("/EmbeddedFiles")):
+                self.file_spec(spec, "CEmbeddedFileSpec")
+            for stream in name_tree_values(names.get("/AP")):
+                self.appearance_stream(stream)
 
     def collection(self, collection):
         if not is_dict(collection) or not self.note(collection, "CCollection"):
@@ -500,6 +836,74 @@ def has_typed_font_file(font, contexts):
     return False
 
 
+def qpdf_field_disagreements(path, pdf, contexts):
+    """Each field qpdf lists: its widget annotation has a merged field
+    context (of a signature field for /Sig), the terminal field above a
+    separate widget a field context, and every field above it the node
+    context."""
+    listed = subprocess.run(["qpdf", "--json", "--json-key=acroform", path], capture_output=True, text=True)
+    try:
+        fields = json.loads(listed.stdout).get("acroform", {}).get("fields", [])
+    except json.JSONDecodeError:
+        # qpdf stops its output at a field it cannot read.
+        print("%s: qpdf --json ends early (%s), fields not compared" % (path, listed.stderr.strip()))
+        return [], 0
+    failures = []
+
+    def expect(number, names, what):
+        if not contexts.get(number, set()) & names:
+            failures.append("%d: qpdf %s, walk %s" % (number, what, sorted(contexts.get(number, ()))))
+
+    for field in fields:
+        signature = field.get("fieldtype") == "/Sig"
+        widget = int(field["annotation"]["object"].split()[0])
+        expect(widget, {"CSigFieldWidgetAnnot"} if signature else {"CFormFieldWidgetAnnot"}, "widget")
+        node = pdf.get_object(int(field["object"].split()[0]), 0)
+        if "/T" not in node and is_dict(node.get("/Parent")):
+            node = node.Parent
+            expect(node.objgen[0], {"CSignatureFormField"} if signature else {"CTerminalFormField"}, "field")
+        seen = set()
+        while is_dict(node.get("/Parent")) and node.Parent.objgen not in seen:
+            node = node.Parent
+            seen.add(node.objgen)
+            expect(node.objgen[0], {"CFormField"}, "node")
+    return failures, len(fields)
+
+
+def pdfsig_disagreements(path, contexts):
+    """As many signature dictionaries typed as pdfsig counts signatures,
+    leaving out the fields it lists unsigned."""
+    listed = subprocess.run(["pdfsig", "-nocert", path], capture_output=True, text=True).stdout
+    counted = len(re.findall(r"^Signature #\d+:", listed, re.MULTILINE)) \
+        - listed.count("The signature form field is not signed.")
+    typed = sum(1 for names in contexts.values() if names & SIGNATURES)
+    return (["signatures: pdfsig %d, walk %d" % (counted, typed)] if counted != typed else []), counted
+
+
+# Objects with a /Type the schema places that the walk reaches only where
+# the schema types nothing, with the reason; by file name and number.
+UNTYPED_AS_THE_SCHEMA_SAYS = {
+    ("rows.pdf", 54): "an image of a Type 3 glyph procedure's resources, which glyph procedures do not type",
+    ("patterns.pdf", 37): "a pattern without /PatternType, which the pattern specializer cannot place",
+    ("resources.pdf", 25): "a PostScript XObject, which the XObject specializer does not place",
+    ("fonts.pdf", 73): "the CMap an embedded CMap's /UseCMap names, which CMaps do not type",
+    ("signed-odd.pdf", 3): "a signature under the catalog's /Sig, a key no catalog has",
+}
+
+
+def untyped_with_type(path, pdf, contexts):
+    """Objects the walk reached with no context whose /Type the schema
+    places."""
+    failures = []
+    for number, names in sorted(contexts.items()):
+        if names or (os.path.basename(path), number) in UNTYPED_AS_THE_SCHEMA_SAYS:
+            continue
+        value = pdf.get_object(number, 0)
+        if is_dict(value) and value.get("/Type") in KNOWN_TYPES:
+            failures.append("%d: untyped %s" % (number, value.Type))
+    return failures
+
+
 def read(path, lines_path):
     contexts = walked(lines_path)
     if os.path.basename(path) in READERS_DIFFER:
@@ -536,7 +940,20 @@ def read(path, lines_path):
         failures, fonts = pdffonts_disagreements(path, pdf, contexts, classifier.expected)
         image_failures, images = pdfimages_disagreements(path, pdf, contexts, classifier.expected)
         failures += image_failures
+        field_failures, fields = qpdf_field_disagreements(path, pdf, contexts)
+        failures += field_failures
+        signature_failures, signatures = pdfsig_disagreements(path, contexts)
+        failures += signature_failures
+        failures += untyped_with_type(path, pdf, contexts)
+        properties = pdf.Root.get("/OCProperties")
+        groups = properties.get("/OCGs") if is_dict(properties) else None
+        listed_groups = {group.objgen[0] for group in (groups if isinstance(groups, Array) else [])
+                         if getattr(group, "is_indirect", False)}
     items = {number for number, names in contexts.items() if "COutlineItem" in names}
+    typed_groups = {number for number, names in contexts.items() if "COCGroup" in names}
+    if typed_groups != listed_groups:
+        failures.append("optional-content groups: walk %s, /OCGs %s" % (sorted(typed_groups - listed_groups),
+                                                                        sorted(listed_groups - typed_groups)))
     if not opened <= items:
         failures.append("outline items: open_outline %s not typed" % sorted(opened - items))
     typed_pages = {number for number, names in contexts.items() if "CPage" in names} - templates
@@ -556,8 +973,13 @@ def read(path, lines_path):
                                                           sorted(classifier.expected.get(number, ()))))
     if failures:
         sys.exit("%s:\n  %s" % (path, "\n  ".join(failures)))
-    print("%s: %d objects typed, %d classified, %d pages, %d fonts as pdffonts and %d images as pdfimages list them"
-          % (path, len(contexts), len(classifier.expected), len(pages), fonts, images))
+    counts = {kind: sum(1 for names in contexts.values() if names & group) for kind, group in (
+        ("annotations", ANNOTATIONS), ("actions", set(ACTIONS.values()) | {"CAction"}),
+        ("structure elements", {"CStructElem"}))}
+    print("%s: %d objects typed, %d classified, %d pages, %d fonts as pdffonts and %d images as pdfimages list "
+          "them, %d fields as qpdf and %d signatures as pdfsig list them, %d optional-content groups, %s"
+          % (path, len(contexts), len(classifier.expected), len(pages), fonts, images, fields, signatures,
+             len(typed_groups), ", ".join("%d %s" % (counts[kind], kind) for kind in counts)))
 
 
 def make(out):
@@ -682,9 +1104,97 @@ def make(out):
     pdf.save(os.path.join(out, "schema-walk.pdf"), object_stream_mode=pikepdf.ObjectStreamMode.generate)
 
 
+def make_interactive(out):
+    """Annotations of many subtypes with pop-ups, replies and appearance
+    states; a form of nested fields with inherited /FT, widgets merged with
+    their fields and separate, and actions that hide, submit and reset
+    them; an action chain of a thousand; a structure tree with marked-content
+    and object references; and optional-content groups, a membership and a
+    configuration."""
+    pdf = pikepdf.new()
+    pdf.add_blank_page(page_size=(100, 100))
+    page = pdf.pages[0].obj
+    rect = [0, 0, 10, 10]
+
+    def annotation(subtype, **entries):
+        return pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name(subtype), Rect=rect, P=page, **entries))
+
+    state = pdf.make_indirect(Dictionary(Type=Name.ExtGState, CA=0.5))
+    appearance = pdf.make_indirect(Stream(pdf, b"/G gs 0 0 10 10 re f", BBox=rect,
+                                          Resources=Dictionary(ExtGState=Dictionary(G=state))))
+    off = pdf.make_indirect(Stream(pdf, b"", BBox=rect))
+    note = annotation("/Text", Contents="note", CreationDate="D:20260101")
+    popup = annotation("/Popup", Parent=note)
+    note.Popup = popup
+    reply = annotation("/Highlight", IRT=note, QuadPoints=[0, 10, 10, 10, 0, 0, 10, 0])
+    square = annotation("/Square", AP=Dictionary(N=appearance, D=Dictionary(On=appearance, Off=off)),
+                        BS=pdf.make_indirect(Dictionary(Type=Name.Border, W=1)))
+    embedded = pdf.make_indirect(Stream(pdf, b"attached", Type=Name.EmbeddedFile,
+                                        Params=Dictionary(Size=8, ModDate="D:20260101")))
+    attachment = annotation("/FileAttachment", FS=pdf.make_indirect(Dictionary(
+        Type=Name.Filespec, F="a.txt", UF="a.txt", EF=Dictionary(F=embedded))))
+    others = [annotation(subtype) for subtype in ("/Caret", "/Ink", "/Redact", "/Watermark", "/PrinterMark")]
+    # The form: a node over a terminal field with two widgets and a field
+    # merged with its widget, both of the node's /FT; a radio group whose
+    # widgets have no /T; a link whose actions hide, submit and reset.
+    top = pdf.make_indirect(Dictionary(T="top", FT=Name.Tx))
+    separate = pdf.make_indirect(Dictionary(T="a", Parent=top))
+    widgets = [annotation("/Widget", Parent=separate) for _ in range(2)]
+    separate.Kids = widgets
+    merged = annotation("/Widget", T="b", Parent=top, MK=Dictionary(CA="x"))
+    top.Kids = [separate, merged]
+    radio = pdf.make_indirect(Dictionary(T="radio", FT=Name.Btn, Ff=1 << 15))
+    buttons = [annotation("/Widget", Parent=radio, AS=Name.Off,
+                          AP=Dictionary(N=Dictionary({"/%d" % n: appearance, "/Off": off})))
+               for n in range(2)]
+    radio.Kids = buttons
+    reset = pdf.make_indirect(Dictionary(Type=Name.Action, S=Name.ResetForm, Fields=[separate, "top.b"]))
+    submit = pdf.make_indirect(Dictionary(S=Name.SubmitForm, F="http://localhost/", Fields=[radio],
+                                          Next=[reset]))
+    hide = pdf.make_indirect(Dictionary(S=Name.Hide, T=[merged, "top.a"], Next=submit))
+    link = annotation("/Link", A=hide, Border=[0, 0, 0])
+    # A chain of a thousand actions from the document's opening.
+    chain = None
+    for n in range(1000):
+        kind = (Name.JavaScript, Name.URI, Name.GoTo)[n % 3]
+        chain = pdf.make_indirect(Dictionary(S=kind, JS="1", URI="http://localhost/", D=[page, Name.Fit],
+                                             **({"Next": chain} if chain is not None else {})))
+    pdf.Root.OpenAction = chain
+    # Optional content: two groups, a membership of the second, a form
+    # drawn in the first.
+    groups = [pdf.make_indirect(Dictionary(Type=Name.OCG, Name="Layer %d" % n)) for n in range(2)]
+    membership = pdf.make_indirect(Dictionary(Type=Name.OCMD, OCGs=[groups[1]]))
+    square.OC = membership
+    layered = pdf.make_indirect(Stream(pdf, b"", Type=Name.XObject, Subtype=Name.Form, BBox=rect, OC=groups[0]))
+    pdf.Root.OCProperties = Dictionary(OCGs=groups, D=Dictionary(ON=[groups[0]], OFF=[groups[1]], Order=groups))
+    page.Resources = Dictionary(XObject=Dictionary(L=layered), Properties=Dictionary(MC0=groups[0], MC1=membership))
+    page.Contents = pdf.make_indirect(Stream(pdf, b"/OC /MC0 BDC /P <</MCID 0>> BDC /L Do EMC EMC"))
+    # The structure: a document element over a paragraph, which holds a
+    # marked-content identifier, a marked-content reference and an object
+    # reference to the link.
+    root = pdf.make_indirect(Dictionary(Type=Name.StructTreeRoot, RoleMap=Dictionary(Para=Name.P)))
+    document = pdf.make_indirect(Dictionary(Type=Name.StructElem, S=Name.Document, P=root))
+    paragraph = pdf.make_indirect(Dictionary(S=Name.Para, P=document, Pg=page, ID="p1"))
+    reference = pdf.make_indirect(Dictionary(Type=Name.OBJR, Obj=link, Pg=page))
+    paragraph.K = [0, Dictionary(Type=Name.MCR, MCID=1, Pg=page), reference]
+    document.K = paragraph
+    root.K = [document]
+    root.ParentTree = pdf.make_indirect(Dictionary(Nums=[0, [paragraph], 1, paragraph]))
+    root.ParentTreeNextKey = 2
+    root.IDTree = pdf.make_indirect(Dictionary(Names=["p1", paragraph]))
+    page.StructParents = 0
+    link.StructParent = 1
+    pdf.Root.StructTreeRoot = root
+    pdf.Root.MarkInfo = Dictionary(Marked=True)
+    page.Annots = [note, popup, reply, square, attachment, link, merged] + widgets + buttons + others
+    pdf.Root.AcroForm = Dictionary(Fields=[top, radio], DR=Dictionary(ExtGState=Dictionary(G=state)))
+    pdf.save(os.path.join(out, "schema-interactive.pdf"))
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "make":
         make(sys.argv[2])
+        make_interactive(sys.argv[2])
     elif sys.argv[1] == "read":
         read(sys.argv[2], sys.argv[3])
     else:
