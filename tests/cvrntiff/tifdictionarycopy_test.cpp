@@ -429,7 +429,7 @@ std::filesystem::path Stripped(const std::filesystem::path& file, const std::fil
 // order and back, is the same image to libtiff's tiffcmp.
 TEST(DictionaryCopy, CopiesBetweenByteOrdersCompareEqualWithTiffcmp) {
     if (!std::filesystem::exists("/usr/bin/tiffcmp")) GTEST_SKIP() << "tiffcmp (libtiff-tools) missing";
-    const std::filesystem::path data = CVRN_TEST_DATA_DIR "/tiff";
+    const std::filesystem::path data = CVRN_TEST_DATA_DIR + "/tiff";
     std::vector<std::filesystem::path> files = {data / "be.tif", data / "multi-be.tif", data / "types.tif"};
     for (const auto& entry : std::filesystem::directory_iterator(data / "images")) {
         // Old-style JPEG data is reached through offsets of tags the copy

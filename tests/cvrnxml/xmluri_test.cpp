@@ -250,7 +250,7 @@ TEST_F(XmlUriResolveTest, AgreesWithPythonUrljoin) {
         // urljoin keeps the base's fragment for an empty reference.
         {{"http://a/b/c/d;p?q#f", ""}, "http://a/b/c/d;p?q"},
     };
-    std::ifstream table(std::string(CVRN_TEST_DATA_DIR) + "/xml/urljoin.tsv");
+    std::ifstream table(CVRN_TEST_DATA_DIR + "/xml/urljoin.tsv");
     ASSERT_TRUE(table.is_open());
     std::string line;
     int rows = 0, differing = 0;

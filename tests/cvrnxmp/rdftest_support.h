@@ -128,8 +128,8 @@ struct FixturePacket {
 };
 
 inline std::vector<FixturePacket> FixturePackets() {
-    const std::filesystem::path packets = CVRN_TEST_DATA_DIR "/rdf/packets";
-    std::vector<std::filesystem::path> files{CVRN_TEST_DATA_DIR "/xml/tree/gs-pdfa2.xmp"};
+    const std::filesystem::path packets = CVRN_TEST_DATA_DIR + "/rdf/packets";
+    std::vector<std::filesystem::path> files{CVRN_TEST_DATA_DIR + "/xml/tree/gs-pdfa2.xmp"};
     for (const auto& entry : std::filesystem::directory_iterator(packets))
         if (entry.path().extension() == ".xmp") files.push_back(entry.path());
     std::vector<FixturePacket> fixtures;
@@ -169,7 +169,7 @@ inline std::string RunTool(const std::string& command, int& status) {
 // against base otherwise. eUnavailable when python3-rdflib is missing.
 inline IsomorphismResult Isomorphic(const std::string& first, const std::string& second,
                                     const std::string& base = "") {
-    std::string command = "/usr/bin/python3 '" CVRN_TEST_DATA_DIR "/rdf/isomorphic.py' ";
+    std::string command = "/usr/bin/python3 '" + CVRN_TEST_DATA_DIR + "/rdf/isomorphic.py' ";
     if (!base.empty()) command += "--base '" + base + "' ";
     command += "'" + first + "' '" + second + "' 2>&1";
     IsomorphismResult result{TIsomorphism::eUnavailable, {}};

@@ -347,7 +347,7 @@ std::string SourceNTriples(const CGraph& graph) {
 // Runs data/rdf/reread.py on the manifest's lines; skips the test when
 // rapper or rdflib is missing.
 void ExpectReadBack(const std::string& manifest) {
-    const std::string command = "/usr/bin/python3 '" CVRN_TEST_DATA_DIR "/rdf/reread.py' '" +
+    const std::string command = "/usr/bin/python3 '" + CVRN_TEST_DATA_DIR + "/rdf/reread.py' '" +
                                 Testing::WriteTempFile("reread.txt", manifest) + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);

@@ -219,7 +219,7 @@ std::string FormOf(const CAdHocType* type) {
 
 // "prefix name" to the value form in exiftool's tag tables.
 std::map<std::string, std::string> ExiftoolForms() {
-    std::ifstream file(CVRN_TEST_DATA_DIR "/cvrnxmp/exiftool_xmp_forms.txt");
+    std::ifstream file(CVRN_TEST_DATA_DIR + "/cvrnxmp/exiftool_xmp_forms.txt");
     std::map<std::string, std::string> forms;
     std::string line;
     while (std::getline(file, line)) {

@@ -69,7 +69,7 @@ inline std::vector<ProducerPacket> ProducerPackets() {
     for (const char* producer : {"gs", "lo", "pdfx"}) {
         for (int part = 1; part <= 3; ++part) {
             const std::string name = std::string(producer) + "-pdfa" + std::to_string(part) + ".xmp";
-            packets.push_back({producer, part, name, CVRN_TEST_DATA_DIR "/cvrnxmp/pdfa/" + name});
+            packets.push_back({producer, part, name, CVRN_TEST_DATA_DIR + "/cvrnxmp/pdfa/" + name});
         }
     }
     return packets;

@@ -22,9 +22,8 @@ class CFixtures {
 public:
     CFixtures() : m_folder(fs::temp_directory_path() / ("cvrn-c-font-bombs-" + std::to_string(getpid()))) {
         fs::create_directories(m_folder);
-        const std::string command = "/usr/bin/python3 '" CVRN_TEST_DATA_DIR
-                                    "/fontprogram/make_font_bomb.py' '" +
-                                    m_folder.string() + "'";
+        const std::string command = "/usr/bin/python3 '" + CVRN_TEST_DATA_DIR +
+                                    "/fontprogram/make_font_bomb.py' '" + m_folder.string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
     }
     ~CFixtures() { fs::remove_all(m_folder); }

@@ -278,7 +278,8 @@ TEST(ImageCreation, MasksNeedBitmapsAndDocumentsMustBeWritable) {
 TEST(ImageCreation, JpegTwoThousandImagesWithoutColorSpaceEntry) {
     CreatedDocument created;
     TQlxSys_StreamDescriptor file;
-    ASSERT_TRUE(QlxSys_PathStreamDescriptor_CreateA(&file, CVRN_TEST_DATA_DIR "/jpx/rgb8.jp2", true));
+    ASSERT_TRUE(
+        QlxSys_PathStreamDescriptor_CreateA(&file, (CVRN_TEST_DATA_DIR + "/jpx/rgb8.jp2").c_str(), true));
     TQlxPdfContent_Image* image = QlxPdfContent_Image_Create(created.document, &file);
     QlxSys_PathStreamDescriptor_Close(&file);
     ASSERT_NE(image, nullptr);

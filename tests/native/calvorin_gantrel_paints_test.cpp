@@ -286,7 +286,8 @@ TEST(ColorSpaces, CopiesComeFromOpenedDocumentsOnly) {
     EXPECT_EQ(Qlx_GetLastError(), 3);
     Qlx_Release(created);
     TQlxSys_StreamDescriptor file;
-    ASSERT_TRUE(QlxSys_PathStreamDescriptor_CreateA(&file, CVRN_TEST_DATA_DIR "/capi/boxes.pdf", true));
+    ASSERT_TRUE(
+        QlxSys_PathStreamDescriptor_CreateA(&file, (CVRN_TEST_DATA_DIR + "/capi/boxes.pdf").c_str(), true));
     TQlxPdf_Document* opened = QlxPdf_Document_OpenA(&file, nullptr);
     ASSERT_NE(opened, nullptr);
     PDF::CColorSpace* rgb = PDF::CColorSpace::Create(opened->GetInputDocument(), "DeviceRGB");

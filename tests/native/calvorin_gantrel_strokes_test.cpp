@@ -120,7 +120,8 @@ TEST(Strokes, PaintsAreCopiesOfTheSameDocument) {
 
 TEST(Strokes, OfOpenedDocumentsDoNotChange) {
     TQlxSys_StreamDescriptor file;
-    ASSERT_TRUE(QlxSys_PathStreamDescriptor_CreateA(&file, CVRN_TEST_DATA_DIR "/capi/boxes.pdf", true));
+    ASSERT_TRUE(
+        QlxSys_PathStreamDescriptor_CreateA(&file, (CVRN_TEST_DATA_DIR + "/capi/boxes.pdf").c_str(), true));
     TQlxPdf_Document* opened = QlxPdf_Document_OpenA(&file, nullptr);
     ASSERT_NE(opened, nullptr);
     // As extracted content hands them out.

@@ -29,7 +29,7 @@ constexpr TPDFErrorCode kTwoDimensionalExtension = 0x8030000C;
 constexpr TPDFErrorCode kInvalidTwoDimensionalCode = 0x8030000D;
 
 std::string DataPath(const std::string& name) {
-    return std::string(CVRN_TEST_DATA_DIR) + "/" + name;
+    return CVRN_TEST_DATA_DIR + "/" + name;
 }
 
 TBytes ReadFile(const std::string& path) {

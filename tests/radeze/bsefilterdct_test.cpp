@@ -19,7 +19,7 @@ constexpr int kWidth = 24, kHeight = 16;
 constexpr size_t kRowSize = kWidth * 3;
 
 TBytes ReadFile(const char* name) {
-    std::ifstream file(std::string(CVRN_TEST_DATA_DIR "/dct/") + name, std::ios::binary);
+    std::ifstream file(CVRN_TEST_DATA_DIR + "/dct/" + name, std::ios::binary);
     return TBytes(std::istreambuf_iterator<char>(file), {});
 }
 

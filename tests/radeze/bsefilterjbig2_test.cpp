@@ -228,7 +228,7 @@ std::u16string RefusalOf(const TBytes& segments, int imageWidth = 0, int imageHe
 }
 
 TBytes LoadFixture(const std::string& name) {
-    std::ifstream file(std::string(CVRN_TEST_DATA_DIR) + "/jbig2/" + name, std::ios::binary);
+    std::ifstream file(CVRN_TEST_DATA_DIR + "/jbig2/" + name, std::ios::binary);
     return TBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 

@@ -34,7 +34,7 @@ public:
 };
 
 TBytes LoadFixture(const std::string& name) {
-    std::ifstream file(std::string(CVRN_TEST_DATA_DIR) + "/jpx/" + name, std::ios::binary);
+    std::ifstream file(CVRN_TEST_DATA_DIR + "/jpx/" + name, std::ios::binary);
     return TBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 

@@ -75,9 +75,9 @@ TEST(PredictionFilterTest, PaethChoosesLeftThenAboveOnTies) {
 TEST(PredictionFilterTest, CrossReferenceStreamWrittenByQpdf) {
     // The fixture and the entries qpdf lists for it come from
     // data/filters/make_xref_stream.sh.
-    std::ifstream pdfFile(CVRN_TEST_DATA_DIR "/filters/xref_stream.pdf", std::ios::binary);
+    std::ifstream pdfFile(CVRN_TEST_DATA_DIR + "/filters/xref_stream.pdf", std::ios::binary);
     const std::string pdf((std::istreambuf_iterator<char>(pdfFile)), {});
-    std::ifstream listFile(CVRN_TEST_DATA_DIR "/filters/xref_stream.txt");
+    std::ifstream listFile(CVRN_TEST_DATA_DIR + "/filters/xref_stream.txt");
     std::stringstream expected;
     expected << listFile.rdbuf();
     ASSERT_FALSE(pdf.empty());

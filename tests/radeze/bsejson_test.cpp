@@ -378,7 +378,7 @@ std::string Slurp(const std::filesystem::path& path) {
 
 TEST(JsonOracleTest, GeneratedTreesSurviveReadingAndWriting) {
     if (!HasTool("jq") || !HasTool("python3")) GTEST_SKIP() << "jq and python3 are needed";
-    const std::string script = std::string(CVRN_TEST_DATA_DIR) + "/json/trees.py";
+    const std::string script = CVRN_TEST_DATA_DIR + "/json/trees.py";
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("cvrn-json-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);

@@ -72,7 +72,7 @@ protected:
     }
 
     static std::string Script() {
-        std::ifstream in(std::string(CVRN_TEST_DATA_DIR) + "/colorspaces/make_pages.py");
+        std::ifstream in(CVRN_TEST_DATA_DIR + "/colorspaces/make_pages.py");
         return std::string((std::istreambuf_iterator<char>(in)), {});
     }
 
@@ -319,8 +319,8 @@ TEST(LabImages, ConvertThroughXYZWithTheirWhitePoint) {
         GTEST_SKIP() << "pikepdf, numpy or pdftoppm missing";
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("cvrn-lab-" + std::to_string(getpid()) + ".pdf");
-    std::istringstream lines(Testing::Output(
-        "/usr/bin/python3 '" CVRN_TEST_DATA_DIR "/colorspaces/make_lab_image.py' '" + path.string() + "'"));
+    std::istringstream lines(Testing::Output("/usr/bin/python3 '" + CVRN_TEST_DATA_DIR +
+                                             "/colorspaces/make_lab_image.py' '" + path.string() + "'"));
     std::ifstream in(path, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     Testing::CCollectingContext context;

@@ -65,7 +65,7 @@ protected:
             return;
         s_folder = std::filesystem::temp_directory_path() / ("cvrn-nchannel-" + std::to_string(getpid()));
         std::filesystem::create_directories(s_folder);
-        std::ifstream script(CVRN_TEST_DATA_DIR "/colorspaces/make_nchannel.py");
+        std::ifstream script(CVRN_TEST_DATA_DIR + "/colorspaces/make_nchannel.py");
         std::istringstream lines(Testing::RunPython(std::string(std::istreambuf_iterator<char>(script), {}),
                                                     "'" + s_folder.string() + "'"));
         for (std::string line; std::getline(lines, line);)

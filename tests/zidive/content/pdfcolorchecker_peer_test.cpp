@@ -30,7 +30,7 @@ bool DrawsChroma(const Testing::CRaster& raster) {
 
 TEST(ColorCheckerPeer, PagesOfDebianProducersHaveColourWherePopplerDrawsIt) {
     if (!Testing::HasRenderer(Testing::TRenderer::ePoppler)) GTEST_SKIP() << "needs pdftoppm";
-    const std::string data = std::string(CVRN_TEST_DATA_DIR) + "/";
+    const std::string data = CVRN_TEST_DATA_DIR + "/";
     // Pages where the colour is in the content but not seen drawn: text in
     // RGB 1 1 0.99, chromatic but within 8 levels of neutral.
     const std::set<std::pair<std::string, int>> expected = {{"pagechecks/latex-colour.pdf", 6}};

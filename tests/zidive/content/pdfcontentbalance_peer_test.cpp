@@ -22,7 +22,7 @@
 namespace PDF {
 namespace {
 
-const std::string kData = std::string(CVRN_TEST_DATA_DIR) + "/pagechecks/";
+const std::string kData = CVRN_TEST_DATA_DIR + "/pagechecks/";
 
 struct CRow {
     int page, restores, saves;

@@ -635,9 +635,8 @@ TEST(ContentGeneratorPeer, ScriptsReadAndRenderAsPikepdfWritesThem) {
         {"paths", PaintPaths}, {"text", ShowTexts}, {"marked", MarkContent}, {"inline", PaintInlineImages}};
     for (const auto& [name, script] : scripts)
         std::ofstream(directory / (std::string(name) + ".bin"), std::ios::binary) << Generate(script);
-    std::istringstream output(Testing::Output(std::string(Testing::kPython) +
-                                              " '" CVRN_TEST_DATA_DIR "/content/generator_scripts.py' '" +
-                                              directory.string() + "'"));
+    std::istringstream output(Testing::Output(std::string(Testing::kPython) + " '" + CVRN_TEST_DATA_DIR +
+                                              "/content/generator_scripts.py' '" + directory.string() + "'"));
     std::filesystem::remove_all(directory);
     for (const auto& [name, script] : scripts) {
         std::string line;

@@ -208,7 +208,7 @@ TEST_P(ContentGeneratorTextPages, TextLandsWhereItWasMeant) {
                       std::vector<unsigned char>(made.written.begin(), made.written.end()));
     std::ofstream(folder / "manifest.txt") << manifest;
     const std::string report = Testing::Output(
-        std::string(Testing::kPython) + " '" CVRN_TEST_DATA_DIR "/content/check_text_pages.py' '" +
+        std::string(Testing::kPython) + " '" + CVRN_TEST_DATA_DIR + "/content/check_text_pages.py' '" +
         (folder / "text.pdf").string() + "' '" + (folder / "manifest.txt").string() + "' 2>&1");
     fs::remove_all(folder);
     std::istringstream lines(report);
@@ -249,7 +249,7 @@ TEST(ContentGeneratorTextPeer, NotdefDroppedUnderPdfA2) {
         GTEST_SKIP() << "needs fonts-dejavu-core, python3-pikepdf, python3-fonttools and mupdf-tools";
     const fs::path folder = fs::path(::testing::TempDir()) / ("generatornotdef-" + std::to_string(getpid()));
     fs::create_directories(folder);
-    const std::string python = std::string(Testing::kPython) + " '" CVRN_TEST_DATA_DIR "/content/";
+    const std::string python = std::string(Testing::kPython) + " '" + CVRN_TEST_DATA_DIR + "/content/";
     std::istringstream made(Testing::Output(python + "make_notdef_font.py' '" + dejavu + "' '" +
                                             (folder / "font.pdf").string() + "'"));
     int a = 0, b = 0;

@@ -479,8 +479,8 @@ TEST(ContentGeneratorText, CompoundFontsShowRunsOfCodePages) {
     ZAZ::CObjectPtr<ZAZ::CMemoryStream> file(new ZAZ::CMemoryStream());
     ASSERT_TRUE(creator.Create(file.Get(), CTextString(), CTextString(), -1, 128, "", "", CString(), false));
     CFont* font = creator.CreateEmbeddedFont(
-        Testing::Memory(Testing::FileBytes(CVRN_TEST_DATA_DIR "/creatorfonts/codepages.ttf")).Get(), nullptr,
-        "WinAnsiEncoding", false, false);
+        Testing::Memory(Testing::FileBytes(CVRN_TEST_DATA_DIR + "/creatorfonts/codepages.ttf")).Get(),
+        nullptr, "WinAnsiEncoding", false, false);
     ASSERT_NE(font, nullptr);
     const CObjectPtr resources = Testing::Dict({});
     ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream());

@@ -42,7 +42,7 @@ TEST(PageChecksHostile, FilesBuiltToExhaustTheChecksGetTheirBoundedAnswers) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("cvrn-hostile-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    const std::string script = std::string(CVRN_TEST_DATA_DIR) + "/pagechecks/make_hostile.py";
+    const std::string script = CVRN_TEST_DATA_DIR + "/pagechecks/make_hostile.py";
     ASSERT_TRUE(
         Testing::Succeeds(std::string(Testing::kPython) + " '" + script + "' '" + folder.string() + "'"));
     struct Case {

@@ -371,9 +371,8 @@ TEST(PathPeer, BoundingBoxesEqualFontToolsPens) {
     const std::filesystem::path input =
         std::filesystem::temp_directory_path() / ("cvrn-paths-" + std::to_string(getpid()) + ".txt");
     std::ofstream(input) << script;
-    std::istringstream output(Testing::Output(std::string(Testing::kPython) +
-                                              " '" CVRN_TEST_DATA_DIR "/content/path_bounds.py' '" +
-                                              input.string() + "'"));
+    std::istringstream output(Testing::Output(std::string(Testing::kPython) + " '" + CVRN_TEST_DATA_DIR +
+                                              "/content/path_bounds.py' '" + input.string() + "'"));
     std::filesystem::remove(input);
     for (const Case& c : cases) {
         std::string name, label;

@@ -267,8 +267,8 @@ print('part', meta.get('{http://www.aiim.org/pdfua/ns/id/}part'), bool(pdf.Root.
     Result<StructTreeRoot> root = StructTreeRoot::read(reread.document);
     ASSERT_TRUE(root.ok());
     const std::string listed =
-        PDF::Testing::Output(std::string(PDF::Testing::kPython) +
-                             " '" CVRN_TEST_DATA_DIR "/cvrn/struct_text.py' '" + path.string() + "'");
+        PDF::Testing::Output(std::string(PDF::Testing::kPython) + " '" + CVRN_TEST_DATA_DIR +
+                             "/cvrn/struct_text.py' '" + path.string() + "'");
     EXPECT_EQ(Testing::Outline(root.value()), Testing::Lines(listed));
     if (PDF::Testing::Succeeds("mutool -v 2>/dev/null || test $? -eq 1")) {
         const std::string stext =

@@ -19,7 +19,7 @@ namespace {
 
 using Testing::CLogCapture;
 
-const std::string kPartsFile = std::string(CVRN_TEST_DATA_DIR) + "/doctraverse/dparts.pdf";
+const std::string kPartsFile = CVRN_TEST_DATA_DIR + "/doctraverse/dparts.pdf";
 
 std::string Slurp(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

@@ -17,7 +17,7 @@ namespace PDF {
 namespace {
 
 TEST(TransparencyTestPeer, CausesAreFoundTheirTwinsAreOpaqueAndPopplerDrawsThemApart) {
-    const std::string folder = std::string(CVRN_TEST_DATA_DIR) + "/pagechecks/";
+    const std::string folder = CVRN_TEST_DATA_DIR + "/pagechecks/";
     std::ifstream in(folder + "transparency.pdf", std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));

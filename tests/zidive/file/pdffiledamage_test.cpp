@@ -25,7 +25,7 @@ namespace {
 using Testing::CPdfBuilder;
 
 std::string Fixture(const char* name) {
-    std::ifstream in(std::string(CVRN_TEST_DATA_DIR) + "/pdfreading/" + name + ".pdf", std::ios::binary);
+    std::ifstream in(CVRN_TEST_DATA_DIR + "/pdfreading/" + name + ".pdf", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 

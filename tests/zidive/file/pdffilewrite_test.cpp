@@ -73,7 +73,7 @@ CByteStreamPtr Writable(const std::string& bytes = {}) {
 }
 
 std::string FixtureBytes(const char* name, const char* folder = "pdffiles") {
-    std::ifstream in(std::string(CVRN_TEST_DATA_DIR) + "/" + folder + "/" + name, std::ios::binary);
+    std::ifstream in(CVRN_TEST_DATA_DIR + "/" + folder + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 

@@ -346,7 +346,7 @@ TEST(FilterFactory, JpegColourTransformComesFromParametersOrColourSpace) {
 // the YCbCr transform.
 TEST(FilterFactory, JpegComponentsLabelledRGBAreRGB) {
     const auto read = [](const char* name) {
-        std::ifstream file(std::string(CVRN_TEST_DATA_DIR "/dct/") + name, std::ios::binary);
+        std::ifstream file(CVRN_TEST_DATA_DIR + "/dct/" + name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), {});
     };
     const std::string jpeg = read("rgb-labelled.jpg");

@@ -398,7 +398,7 @@ std::string NormalForm(const CObjectPtr& value) {
 
 TEST(ObjectStreamTest, FilesMadeByOtherToolsReadAsTheyRead) {
     for (const char* name : {"latex", "objstm", "linearized-objstm"}) {
-        const std::string base = std::string(CVRN_TEST_DATA_DIR) + "/pdffiles/" + name;
+        const std::string base = CVRN_TEST_DATA_DIR + "/pdffiles/" + name;
         std::ifstream pdf(base + ".pdf", std::ios::binary);
         CBytesFile file(std::string(std::istreambuf_iterator<char>(pdf), {}));
         ASSERT_TRUE(file.ReadCrossReference()) << name;
@@ -435,7 +435,7 @@ TEST(ObjectStreamTest, FilesMadeByOtherToolsReadAsTheyRead) {
 TEST(ObjectStreamTest, InterleavedStreamsAreDecodedOnceWhenEveryObjectIsLoaded) {
     // Object n lies in stream n % 20: loading by number visits each stream
     // a hundred times.
-    std::ifstream pdf(std::string(CVRN_TEST_DATA_DIR) + "/objstm/interleaved.pdf", std::ios::binary);
+    std::ifstream pdf(CVRN_TEST_DATA_DIR + "/objstm/interleaved.pdf", std::ios::binary);
     CBytesFile file(std::string(std::istreambuf_iterator<char>(pdf), {}));
     ASSERT_TRUE(file.ReadCrossReference());
     CLogCapture log;

@@ -29,7 +29,7 @@ struct TShown {
 };
 
 inline TShown Shown(const std::string& font, const char* face, bool gid, const std::string& text) {
-    std::ifstream script(CVRN_TEST_DATA_DIR "/creatorfonts/page_text.py");
+    std::ifstream script(CVRN_TEST_DATA_DIR + "/creatorfonts/page_text.py");
     std::istringstream lines(
         RunPython(std::string(std::istreambuf_iterator<char>(script), {}),
                   "'" + font + "' '" + face + "' " + (gid ? "gid" : "winansi") + " '" + text + "'"));

@@ -17,7 +17,7 @@
 
 namespace PDF::Testing::CreatorFonts {
 
-inline const std::string kCreatorFonts = CVRN_TEST_DATA_DIR "/creatorfonts/";
+inline const std::string kCreatorFonts = CVRN_TEST_DATA_DIR + "/creatorfonts/";
 
 // Values as text: integers, reals with up to three decimals, names with
 // their slash, literal strings in parentheses, arrays in brackets;

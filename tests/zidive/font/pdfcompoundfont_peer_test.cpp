@@ -168,7 +168,7 @@ TEST(CompoundFontPeer, ScriptsOfOnePage) {
         std::ofstream(scratch.path / "reference.pdf", std::ios::binary) << reference;
         std::ofstream(scratch.path / "manifest.txt") << manifest;
         const std::string report = Testing::Output(
-            std::string(Testing::kPython) + " '" CVRN_TEST_DATA_DIR "/creatorfonts/check_compound.py' '" +
+            std::string(Testing::kPython) + " '" + CVRN_TEST_DATA_DIR + "/creatorfonts/check_compound.py' '" +
             (scratch.path / "shown.pdf").string() + "' '" + (scratch.path / "reference.pdf").string() +
             "' '" + (scratch.path / "manifest.txt").string() + "' 2>&1");
         EXPECT_NE(report.find("\nok\n"), std::string::npos) << report;

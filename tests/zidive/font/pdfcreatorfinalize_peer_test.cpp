@@ -122,7 +122,7 @@ TEST_P(SubsetFonts, CheckedByPeers) {
                 const std::filesystem::path pdf = scratch.path / "subset.pdf";
                 output->Reset();
                 std::ofstream(pdf, std::ios::binary) << Testing::ReadAll(output.Get());
-                std::ifstream script(CVRN_TEST_DATA_DIR "/creatorfonts/check_subset.py");
+                std::ifstream script(CVRN_TEST_DATA_DIR + "/creatorfonts/check_subset.py");
                 EXPECT_EQ(
                     Testing::RunPython(std::string(std::istreambuf_iterator<char>(script), {}),
                                        "'" + pdf.string() + "' '" + path + "' '" + face.face + "' " +

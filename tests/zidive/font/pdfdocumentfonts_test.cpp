@@ -208,9 +208,8 @@ TEST(DocumentFonts, AGlyphPastTheCountTakesTheWidthOfGlyphZero) {
     if (!Testing::HasPython("fontTools.fontBuilder")) GTEST_SKIP() << "needs python3-fonttools";
     const CFontFolder folder("broken");
     const std::string font = (folder.path / "broken.ttf").string();
-    ASSERT_TRUE(Testing::Succeeds(std::string(Testing::kPython) +
-                                  " " CVRN_TEST_DATA_DIR "/documentfonts/broken_cmap.py '" + font +
-                                  "' >/dev/null 2>&1"));
+    ASSERT_TRUE(Testing::Succeeds(std::string(Testing::kPython) + " " + CVRN_TEST_DATA_DIR +
+                                  "/documentfonts/broken_cmap.py '" + font + "' >/dev/null 2>&1"));
     folder.Install();
     CNewDocument made;
     const auto name = U16("BrokenCmapSans");

@@ -267,7 +267,7 @@ bool KnownDifference(bool macRoman, int code, const std::string& ours, const std
 // probe.txt is what pdftotext reads from probe.pdf (tests/data/fonttables),
 // one page per encoding: words "cXX=" and the text of code XX.
 TEST(FontEncoding, DecodesLikeAnIndependentReader) {
-    std::ifstream in(std::string(CVRN_TEST_DATA_DIR) + "/fonttables/probe.txt");
+    std::ifstream in(CVRN_TEST_DATA_DIR + "/fonttables/probe.txt");
     ASSERT_TRUE(in);
     std::stringstream whole;
     whole << in.rdbuf();

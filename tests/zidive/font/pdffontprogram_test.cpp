@@ -165,7 +165,7 @@ std::unique_ptr<CFontProgram> CreateFrom(const TBytes& bytes, bool repair = true
 }
 
 TEST(FontProgramTest, CreateReadsTrueTypePrograms) {
-    const TBytes file = ReadFile(CVRN_TEST_DATA_DIR "/ttf/right-of-origin.ttf");
+    const TBytes file = ReadFile(CVRN_TEST_DATA_DIR + "/ttf/right-of-origin.ttf");
     TTF::CTTF reference;
     ASSERT_TRUE(TTF::Testing::ReadFont(reference, file));
 

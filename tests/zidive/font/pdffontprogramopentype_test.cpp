@@ -58,7 +58,7 @@ bool HasOracles() {
 
 // What opentype_oracle.py prints, by the first word of each line.
 std::map<std::string, std::vector<std::string>> Oracle(const std::string& arguments) {
-    std::ifstream file(CVRN_TEST_DATA_DIR "/fontprogram/opentype_oracle.py");
+    std::ifstream file(CVRN_TEST_DATA_DIR + "/fontprogram/opentype_oracle.py");
     std::istringstream lines(
         Testing::RunPython(std::string(std::istreambuf_iterator<char>(file), {}), arguments));
     std::map<std::string, std::vector<std::string>> result;

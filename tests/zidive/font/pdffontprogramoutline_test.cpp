@@ -439,7 +439,7 @@ TEST_P(OutlineInstalledFonts, Type2OutlinesOfInstalledFontsMatchFontTools) {
     std::string arguments = "outlines ";
     for (const fs::path& font : fonts)
         arguments += "'" + font.string() + "' '" + (folder / font.filename()).string() + ".cff' ";
-    std::ifstream file(CVRN_TEST_DATA_DIR "/cff/fonttools_cff.py");
+    std::ifstream file(CVRN_TEST_DATA_DIR + "/cff/fonttools_cff.py");
     const std::string script(std::istreambuf_iterator<char>(file), {});
     std::istringstream reference(Testing::RunPython(script, arguments));
     CFF::CCFF cff;

@@ -439,7 +439,7 @@ bool WriteFontFile(CFont* font, bool extractable, TTF::CTTF& written, TBytes& by
 // encoding's glyph names; both have vertical metrics of the box and pass
 // ots-sanitize. A Unicode copy for extraction is refused.
 TEST(TrueTypeProgramTest, FontFilesOfSimpleFonts) {
-    const TBytes source = ReadFile(CVRN_TEST_DATA_DIR "/ttf/right-of-origin.ttf");
+    const TBytes source = ReadFile(CVRN_TEST_DATA_DIR + "/ttf/right-of-origin.ttf");
     TTF::CTTF withoutCMap;
     ASSERT_TRUE(TTF::Testing::ReadFont(withoutCMap, source));
     withoutCMap.RemoveTable(TTF::MakeTag('c', 'm', 'a', 'p'));
@@ -495,7 +495,7 @@ TEST(TrueTypeProgramTest, FontFilesOfSimpleFonts) {
 // fontTools take it.
 TEST(TrueTypeProgramTest, FontFilesOfNamelessProgramsAreNamed) {
     TTF::CTTF nameless;
-    ASSERT_TRUE(TTF::Testing::ReadFont(nameless, ReadFile(CVRN_TEST_DATA_DIR "/ttf/right-of-origin.ttf")));
+    ASSERT_TRUE(TTF::Testing::ReadFont(nameless, ReadFile(CVRN_TEST_DATA_DIR + "/ttf/right-of-origin.ttf")));
     nameless.RemoveTable(TTF::MakeTag('n', 'a', 'm', 'e'));
     nameless.m_name.m_records.clear();
     nameless.m_name.count = 0;
@@ -558,7 +558,7 @@ TEST(TrueTypeProgramTest, InstalledFontsMeasureAndEmbedAsTheReferencesSay) {
             if (entry.path().extension() == ".ttf") fonts.push_back(entry.path().string());
     }
     std::sort(fonts.begin(), fonts.end());
-    std::string command = "/usr/bin/python3 '" CVRN_TEST_DATA_DIR "/ttf/fonttools_program.py'";
+    std::string command = "/usr/bin/python3 '" + CVRN_TEST_DATA_DIR + "/ttf/fonttools_program.py'";
     for (const std::string& path : fonts) command += " '" + path + "'";
     const std::vector<std::string> references = TTF::Testing::Lines(TTF::Testing::RunCommand(command));
     if (fonts.size() < 300 || references.size() != fonts.size())

@@ -46,7 +46,7 @@ std::unique_ptr<CFontProgramTrueType> Open(const std::string& path) {
 }
 
 std::string Fixture(const char* name) {
-    return std::string(CVRN_TEST_DATA_DIR "/fontprogram/") + name;
+    return CVRN_TEST_DATA_DIR + "/fontprogram/" + name;
 }
 
 std::vector<std::string> Names(const char* const* names, int count) {
@@ -194,7 +194,7 @@ TEST(FontProgramTrueTypeMapsTest, CodeToGlyphMapsByNameAndByUnicode) {
 // whole Unicode range (format 12 or 13), the others through it or the (3,1)
 // map, as FreeType finds them (tests/data/fontprogram/freetype_codepoints.py).
 TEST(FontProgramTrueTypeMapsTest, CodePointsAsFreeTypeMapsThem) {
-    const std::string traits = CVRN_TEST_DATA_DIR "/producers/traits/";
+    const std::string traits = CVRN_TEST_DATA_DIR + "/producers/traits/";
     const struct {
         std::string path;
         int beyondBmp;
@@ -204,9 +204,8 @@ TEST(FontProgramTrueTypeMapsTest, CodePointsAsFreeTypeMapsThem) {
     for (const auto& font : fonts) {
         SCOPED_TRACE(font.path);
         if (!fs::exists(font.path)) continue;  // fonts-freefont-ttf
-        std::istringstream lines(Testing::Output("/usr/bin/python3 '" CVRN_TEST_DATA_DIR
-                                                 "/fontprogram/freetype_codepoints.py' '" +
-                                                 font.path + "'"));
+        std::istringstream lines(Testing::Output("/usr/bin/python3 '" + CVRN_TEST_DATA_DIR +
+                                                 "/fontprogram/freetype_codepoints.py' '" + font.path + "'"));
         std::vector<wchar_t> codes;
         std::vector<unsigned short> expected;
         for (unsigned long code = 0, glyph = 0; lines >> code >> glyph;) {
@@ -267,7 +266,7 @@ void ReadPairs(std::istringstream& words, std::map<unsigned, unsigned>& pairs) {
 }
 
 std::vector<TReference> FontToolsMaps(const std::vector<std::string>& fonts) {
-    std::string command = "/usr/bin/python3 '" CVRN_TEST_DATA_DIR "/fontprogram/fonttools_maps.py'";
+    std::string command = "/usr/bin/python3 '" + CVRN_TEST_DATA_DIR + "/fontprogram/fonttools_maps.py'";
     for (const std::string& font : fonts) command += " '" + font + "'";
     std::vector<TReference> references;
     std::istringstream output(TTF::Testing::RunCommand(command));
@@ -411,7 +410,7 @@ std::vector<std::string> FreeTypeDifferences(CFontProgramTrueType& program, cons
 
 TEST(FontProgramTrueTypeMapsTest, FixtureSubtablesAgreeWithFreeType) {
     std::vector<std::string> fonts;
-    for (const auto& file : fs::directory_iterator(CVRN_TEST_DATA_DIR "/fontprogram"))
+    for (const auto& file : fs::directory_iterator(CVRN_TEST_DATA_DIR + "/fontprogram"))
         if (file.path().extension() == ".ttf") fonts.push_back(file.path());
     const std::vector<TReference> references = FontToolsMaps(fonts);
     ASSERT_EQ(references.size(), fonts.size()) << "fontTools or FreeType could not read every font";
@@ -506,13 +505,13 @@ TEST(FontProgramTrueTypeMapsTest, EmbeddedProgramsAgreeWithTheReferences) {
         GTEST_SKIP() << "needs python3-pikepdf, python3-freetype, poppler-utils and opentype-sanitizer";
     const fs::path folder = fs::temp_directory_path() / ("cvrn-fontfile2-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    const std::string python = "PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 '" CVRN_TEST_DATA_DIR;
+    const std::string python = "PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 '" + CVRN_TEST_DATA_DIR;
     const std::string source = (folder / "source.pdf").string(), cairo = (folder / "cairo.pdf").string();
     ASSERT_TRUE(Testing::Succeeds(python + "/fonts/type0.py' source '" + source + "'"));
     ASSERT_TRUE(Testing::Succeeds("pdftocairo -pdf '" + source + "' '" + cairo + "'"));
-    std::istringstream listing(
-        Testing::Output(python + "/fontprogram/fontfile2_programs.py' '" + folder.string() +
-                        "' '" CVRN_TEST_DATA_DIR "/pagetrees/office.pdf' '" + cairo + "'"));
+    std::istringstream listing(Testing::Output(python + "/fontprogram/fontfile2_programs.py' '" +
+                                               folder.string() + "' '" + CVRN_TEST_DATA_DIR +
+                                               "/pagetrees/office.pdf' '" + cairo + "'"));
     std::vector<std::string> programs;
     std::map<std::string, int> modes;
     std::string path;

@@ -432,7 +432,7 @@ TEST(TrueTypeOutlineTest, InstalledFontsDrawAsFontTools) {
             if (entry.path().extension() == ".ttf") fonts.push_back(entry.path().string());
     }
     std::sort(fonts.begin(), fonts.end());
-    std::string command = "/usr/bin/python3 '" CVRN_TEST_DATA_DIR "/fontprogram/glyf_segments.py'";
+    std::string command = "/usr/bin/python3 '" + CVRN_TEST_DATA_DIR + "/fontprogram/glyf_segments.py'";
     for (const std::string& path : fonts) command += " '" + path + "'";
     const std::vector<std::string> lines = TTF::Testing::Lines(TTF::Testing::RunCommand(command));
     if (fonts.empty() || lines.empty()) GTEST_SKIP() << "the font packages or python3-fonttools are missing";

@@ -204,7 +204,7 @@ TEST(TrueTypeSubsetTest, SubsettingStoresTheKeptGlyphsCompactly) {
 // numbered anew and their metrics and codes follow.
 TEST(TrueTypeSubsetTest, SubsettingRenumbersTheSfntOfACffFont) {
     CFontProgramTrueType program;
-    ASSERT_TRUE(LoadProgram(program, CVRN_TEST_DATA_DIR "/ttf/cff.otf"));
+    ASSERT_TRUE(LoadProgram(program, CVRN_TEST_DATA_DIR + "/ttf/cff.otf"));
     const std::vector<TTF::CMetric> before(program.m_ttf.m_hmtx.m_pEntries,
                                            program.m_ttf.m_hmtx.m_pEntries + 4);
     const std::map<unsigned, int> codes = CodeGlyphs(program.m_ttf.m_cmap.m_records[0]);

@@ -573,7 +573,7 @@ void AddDrawing(CFontProgram& program, const CFontProgram::COutline* outline, do
 TEST(Type1ProgramTest, InstalledFontsDrawAsFontTools) {
     const std::vector<std::string> files = InstalledFonts();
     if (files.empty() || !Testing::HasPython("fontTools.t1Lib")) GTEST_SKIP() << "no fonts or no fontTools";
-    std::string command = std::string(Testing::kPython) + " '" CVRN_TEST_DATA_DIR "/pfb/dump_glyphs.py'";
+    std::string command = std::string(Testing::kPython) + " '" + CVRN_TEST_DATA_DIR + "/pfb/dump_glyphs.py'";
     for (const std::string& file : files) command += " '" + file + "'";
     const std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     ASSERT_NE(pipe, nullptr);

@@ -483,7 +483,7 @@ TEST(CFFProgramTest, CIDKeyedFontWrittenAsType1File) {
     const fs::path folder = root / "out.d", other = root / "x.pfb.d";
     fs::create_directories(folder);
     fs::create_directories(other);
-    std::ifstream script(CVRN_TEST_DATA_DIR "/cff/make_cid_subset.py");
+    std::ifstream script(CVRN_TEST_DATA_DIR + "/cff/make_cid_subset.py");
     const std::string made = Testing::RunPython(std::string(std::istreambuf_iterator<char>(script), {}),
                                                 "'" + (root / "cid.cff").string() + "'");
     ASSERT_EQ(made, "11 cid\n");

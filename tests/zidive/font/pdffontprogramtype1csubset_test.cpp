@@ -332,7 +332,7 @@ TEST(CFFSubsetTest, SubsetsAndMergesOfInstalledFontsDrawAsTheirSources) {
         GTEST_SKIP() << "needs python3-freetype and ots-sanitize";
     const fs::path folder = fs::temp_directory_path() / ("cvrn-cffsubsets-" + std::to_string(getpid()));
     fs::create_directories(folder);
-    std::ifstream file(CVRN_TEST_DATA_DIR "/cff/fonttools_cff.py");
+    std::ifstream file(CVRN_TEST_DATA_DIR + "/cff/fonttools_cff.py");
     const std::string script(std::istreambuf_iterator<char>(file), {});
     std::string extract = "import sys\nfrom fontTools.ttLib import TTFont\n";
     extract += "for path, out in zip(sys.argv[1::2], sys.argv[2::2]):\n";

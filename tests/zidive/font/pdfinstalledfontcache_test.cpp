@@ -144,7 +144,7 @@ TEST_F(InstalledFontCacheFormatTest, RecordsReadBackForUnchangedFiles) {
 // The fontcache fuzz target's cache seed is this cache, so that fuzzing
 // starts from records the reader takes.
 TEST_F(InstalledFontCacheFormatTest, TheFuzzSeedIsThisCache) {
-    const char* path = CVRN_TEST_DATA_DIR "/../../fuzz/corpus/fontcache/two-fonts.cache";
+    const std::string path = CVRN_TEST_DATA_DIR + "/../../fuzz/corpus/fontcache/two-fonts.cache";
     std::ifstream in(path, std::ios::binary);
     const std::string seed((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(seed, m_bytes);

@@ -247,9 +247,9 @@ TEST(ToUnicodeWriter, WrittenMapsDecodeInOtherReaders) {
             expected += Utf8(text);
         }
         const std::string pdf = base + ".pdf";
-        ASSERT_EQ(TTF::Testing::RunCommand(
-                      "/usr/bin/python3 '" CVRN_TEST_DATA_DIR "/tounicode/make_tounicode_page.py' " +
-                      std::string(c.kind) + " '" + base + ".cmap' " + codes + " '" + pdf + "' && echo ok"),
+        ASSERT_EQ(TTF::Testing::RunCommand("/usr/bin/python3 '" + CVRN_TEST_DATA_DIR +
+                                           "/tounicode/make_tounicode_page.py' " + std::string(c.kind) +
+                                           " '" + base + ".cmap' " + codes + " '" + pdf + "' && echo ok"),
                   "ok\n")
             << c.kind;
         const auto withoutSpace = [](std::string text) {

@@ -301,7 +301,7 @@ TEST(TTFcmapHelperTest, LoadReadsEveryModelledFormat) {
 // subheader 0, two-byte codes 0x81xx through their own.
 TEST(TTFcmapHelperTest, LoadReadsAWrittenFormat2Subtable) {
     TTF::CTTF font;
-    std::ifstream file(CVRN_TEST_DATA_DIR "/fontprogram/cmap-format2-windows.ttf", std::ios::binary);
+    std::ifstream file(CVRN_TEST_DATA_DIR + "/fontprogram/cmap-format2-windows.ttf", std::ios::binary);
     ASSERT_TRUE(TTF::Testing::ReadFont(font, TTF::Testing::TBytes(std::istreambuf_iterator<char>(file), {})));
     ASSERT_EQ(font.m_cmap.m_records.size(), 1u);
     CTTFcmapHelper helper;

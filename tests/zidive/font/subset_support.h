@@ -38,7 +38,7 @@ inline bool LoadProgram(CFontProgramTrueType& program, const TBytes& bytes) {
 
 // A fixture of tests/data/fontprogram by name, or a font by path.
 inline bool LoadProgram(CFontProgramTrueType& program, const std::string& file) {
-    const std::string path = file.front() == '/' ? file : CVRN_TEST_DATA_DIR "/fontprogram/" + file;
+    const std::string path = file.front() == '/' ? file : CVRN_TEST_DATA_DIR + "/fontprogram/" + file;
     return LoadProgram(program, ReadFileBytes(path));
 }
 
@@ -116,7 +116,7 @@ private:
 // fonts: "ok\n" when each pair draws alike.
 inline std::string CompareOutlines(const std::string& first, const std::string& second,
                                    const std::vector<std::pair<unsigned, unsigned>>& codes) {
-    std::string command = "/usr/bin/python3 '" CVRN_TEST_DATA_DIR "/fontprogram/compare_outlines.py' '" +
+    std::string command = "/usr/bin/python3 '" + CVRN_TEST_DATA_DIR + "/fontprogram/compare_outlines.py' '" +
                           first + "' '" + second + "'";
     char pair[24];
     for (const auto& [a, b] : codes) {

@@ -1185,7 +1185,7 @@ TEST(CFFDictionaryTest, DictionariesOfInstalledFontsMatchFontTools) {
     std::string arguments = "fonts ";
     for (const fs::path& font : fonts)
         arguments += "'" + font.string() + "' '" + (folder / font.filename()).string() + ".cff' ";
-    std::ifstream file(CVRN_TEST_DATA_DIR "/cff/fonttools_cff.py");
+    std::ifstream file(CVRN_TEST_DATA_DIR + "/cff/fonttools_cff.py");
     const std::string script(std::istreambuf_iterator<char>(file), {});
     std::istringstream reference(PDF::Testing::RunPython(script, arguments));
     int compared = 0;

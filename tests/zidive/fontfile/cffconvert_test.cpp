@@ -294,7 +294,7 @@ TEST_P(CFFConvertURWFonts, URWFontsConvertWithTheirOutlines) {
         ConvertURWFont(folder, name);
         arguments += " " + name;
     }
-    std::ifstream file(CVRN_TEST_DATA_DIR "/cff/conversions.py");
+    std::ifstream file(CVRN_TEST_DATA_DIR + "/cff/conversions.py");
     const std::string script(std::istreambuf_iterator<char>(file), {});
     std::istringstream report(PDF::Testing::RunPython(script, arguments));
     int checked = 0;
@@ -412,7 +412,7 @@ TEST(CFFConvertTest, HostileFontsConvertToValidFonts) {
         for (const char* made : {"-from-type1.cff", "-from-type1-cid.cff", ".cff", "-cid.cff"})
             sanitize += " '" + (folder / (c.name + std::string(made))).string() + "'";
     }
-    std::ifstream file(CVRN_TEST_DATA_DIR "/cff/conversions.py");
+    std::ifstream file(CVRN_TEST_DATA_DIR + "/cff/conversions.py");
     const std::string script(std::istreambuf_iterator<char>(file), {});
     std::istringstream report(PDF::Testing::RunPython(script, sanitize));
     std::map<std::string, int> ots;

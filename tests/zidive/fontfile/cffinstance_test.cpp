@@ -178,7 +178,8 @@ TEST(CFFInstanceTest, HostileGlyphsEndWithinBounds) {
 // empty when t1asm cannot run.
 fs::path AssembleTwoAxes(const fs::path& folder) {
     const fs::path font = folder / "twoaxes.pfb";
-    const std::string command = "t1asm -b '" CVRN_TEST_DATA_DIR "/mm/twoaxes.txt' '" + font.string() + "'";
+    const std::string command =
+        "t1asm -b '" + CVRN_TEST_DATA_DIR + "/mm/twoaxes.txt' '" + font.string() + "'";
     return PDF::Testing::Succeeds(command) ? font : fs::path();
 }
 
@@ -216,8 +217,8 @@ TEST(CFFInstanceTest, InstancesDrawAsFreeTypeDrawsTheFont) {
         ASSERT_TRUE(written);
         arguments += " " + std::to_string(int(weight)) + "," + std::to_string(int(width));
     }
-    std::istringstream report(PDF::Testing::Output(std::string(PDF::Testing::kPython) +
-                                                   " '" CVRN_TEST_DATA_DIR "/mm/instances.py' " + arguments));
+    std::istringstream report(PDF::Testing::Output(std::string(PDF::Testing::kPython) + " '" +
+                                                   CVRN_TEST_DATA_DIR + "/mm/instances.py' " + arguments));
     int checked = 0;
     for (std::string line; std::getline(report, line);) {
         std::printf("%s\n", line.c_str());

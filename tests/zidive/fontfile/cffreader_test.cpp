@@ -344,7 +344,7 @@ TEST_P(CFFReaderInstalledFonts, OutlinesOfInstalledFontsMatchFontTools) {
     std::string arguments = "outlines ";
     for (const fs::path& font : fonts)
         arguments += "'" + font.string() + "' '" + (folder / font.filename()).string() + ".cff' ";
-    std::ifstream file(CVRN_TEST_DATA_DIR "/cff/fonttools_cff.py");
+    std::ifstream file(CVRN_TEST_DATA_DIR + "/cff/fonttools_cff.py");
     const std::string script(std::istreambuf_iterator<char>(file), {});
     std::istringstream reference(PDF::Testing::RunPython(script, arguments));
     CCFF cff;

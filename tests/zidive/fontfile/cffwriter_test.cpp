@@ -270,7 +270,7 @@ TEST_P(CFFWriterInstalledFonts, RewrittenInstalledFontsMatchTheirSources) {
         GTEST_SKIP() << "needs python3-fonttools, opentype-sanitizer and OpenType fonts with CFF outlines";
     const fs::path folder = fs::temp_directory_path() / ("cvrn-cffwritten-" + std::to_string(getpid()));
     fs::create_directories(folder);
-    std::ifstream file(CVRN_TEST_DATA_DIR "/cff/fonttools_cff.py");
+    std::ifstream file(CVRN_TEST_DATA_DIR + "/cff/fonttools_cff.py");
     const std::string script(std::istreambuf_iterator<char>(file), {});
     std::string rewritten = "rewritten ";
     for (const fs::path& font : fonts) {

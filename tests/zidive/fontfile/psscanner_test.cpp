@@ -298,7 +298,7 @@ int CompareWithGhostscript(const std::vector<fs::path>& files) {
         for (const fs::path& file : files) out << file.string() << '\n';
     }
     const std::string command = "gs -q -dNODISPLAY -dNOSAFER -dBATCH -dNOPAUSE -c '/list (" + list.string() +
-                                ") def' -f '" CVRN_TEST_DATA_DIR "/psscanner/tokens.ps' 2>/dev/null";
+                                ") def' -f '" + CVRN_TEST_DATA_DIR + "/psscanner/tokens.ps' 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     int compared = 0;
     std::unique_ptr<CTokenPrinter> ours;

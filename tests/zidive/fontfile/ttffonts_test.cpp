@@ -77,7 +77,7 @@ std::string Hex(const std::vector<unsigned char>& bytes) {
 // lines: one block per font, or none when the script cannot run.
 std::vector<std::vector<std::string>> FontToolsReference(const char* script,
                                                          const std::vector<std::string>& fonts) {
-    std::string command = "/usr/bin/python3 " + Quoted(std::string(CVRN_TEST_DATA_DIR "/ttf/") + script);
+    std::string command = "/usr/bin/python3 " + Quoted(CVRN_TEST_DATA_DIR + "/ttf/" + script);
     for (const std::string& path : fonts) command += " " + Quoted(path);
     const std::vector<std::string> lines = Lines(RunCommand(command + " 2>/dev/null"));
     std::vector<std::vector<std::string>> blocks;
@@ -579,7 +579,7 @@ std::vector<std::string> WholeFontFiles() {
     if (fs::exists("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"))
         files.push_back("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc");
     // The small fonts of make_fixtures.py.
-    for (const auto& file : fs::directory_iterator(CVRN_TEST_DATA_DIR "/ttf")) {
+    for (const auto& file : fs::directory_iterator(CVRN_TEST_DATA_DIR + "/ttf")) {
         const std::string extension = file.path().extension();
         if (extension == ".ttf" || extension == ".otf") files.push_back(file.path());
     }
@@ -695,7 +695,7 @@ TEST(TtfInstalledFonts, FontsReadAndWriteBackAsTheirSources) {
     char folderName[] = "/tmp/cvrn-sfnt-XXXXXX";
     ASSERT_NE(mkdtemp(folderName), nullptr);
     const fs::path folder = folderName;
-    std::string command = "/usr/bin/python3 " + Quoted(CVRN_TEST_DATA_DIR "/ttf/fonttools_sfnt.py");
+    std::string command = "/usr/bin/python3 " + Quoted(CVRN_TEST_DATA_DIR + "/ttf/fonttools_sfnt.py");
     std::vector<std::map<unsigned, unsigned>> best;
     for (const std::string& path : files) {
         const TBytes file = ReadFile(path);
@@ -770,7 +770,7 @@ TEST(TtfInstalledFonts, FontsReadAndWriteBackAsTheirSources) {
 // The fixture read with the check, written with its modelled tables rebuilt,
 // and read again into `rebuilt`.
 void ReadRebuilt(const std::string& fixture, CTTF& source, CTTF& rebuilt) {
-    ASSERT_TRUE(Testing::ReadFont(source, ReadFile(CVRN_TEST_DATA_DIR "/ttf/" + fixture)));
+    ASSERT_TRUE(Testing::ReadFont(source, ReadFile(CVRN_TEST_DATA_DIR + "/ttf/" + fixture)));
     for (CTable* table :
          std::initializer_list<CTable*>{&source.m_cmap, &source.m_head, &source.m_name, &source.m_post})
         table->Alloc(0);
@@ -783,7 +783,7 @@ void ReadRebuilt(const std::string& fixture, CTTF& source, CTTF& rebuilt) {
 TEST(TtfFixtureFonts, EmptyPostNamesThatGlyphsUseAreWritten) {
     // The table written is the one read: three own names, the last two empty.
     CTTF original, source, rebuilt;
-    ASSERT_TRUE(Testing::ReadFont(original, ReadFile(CVRN_TEST_DATA_DIR "/ttf/post-empty-last-names.ttf")));
+    ASSERT_TRUE(Testing::ReadFont(original, ReadFile(CVRN_TEST_DATA_DIR + "/ttf/post-empty-last-names.ttf")));
     ReadRebuilt("post-empty-last-names.ttf", source, rebuilt);
     EXPECT_EQ(rebuilt.m_post.glyphNameIndex, (std::vector<std::uint16_t>{0, 258, 259, 260}));
     EXPECT_EQ(GetBytes(rebuilt.m_post), GetBytes(original.m_post));
@@ -832,7 +832,7 @@ private:
 TEST(TtfFixtureFonts, StreamsOfUnknownLengthAreReadToTheFontsEnd) {
     for (const char* fixture : {"right-of-origin.ttf", "cff.otf"}) {
         SCOPED_TRACE(fixture);
-        const TBytes bytes = ReadFile(std::string(CVRN_TEST_DATA_DIR "/ttf/") + fixture);
+        const TBytes bytes = ReadFile(CVRN_TEST_DATA_DIR + "/ttf/" + fixture);
         CTTF known, unknown;
         ASSERT_TRUE(Testing::ReadFont(known, bytes));
         const ZAZ::CObjectPtr<CFontThenZeros> source(new CFontThenZeros(bytes));

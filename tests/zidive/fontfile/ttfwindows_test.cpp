@@ -228,7 +228,7 @@ TEST(UpdateForWindows, InstalledFontsPassTheReferenceChecks) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("cvrn-windows-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    const std::string data = CVRN_TEST_DATA_DIR "/ttf/";
+    const std::string data = CVRN_TEST_DATA_DIR + "/ttf/";
     std::vector<std::string> fonts = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                                       "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"};
     const std::string listing =

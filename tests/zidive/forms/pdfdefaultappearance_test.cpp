@@ -155,7 +155,7 @@ TEST(DefaultAppearance, RegeneratedTextParsesAsItsOperators) {
             expected += std::string(c.operators) + '\n';
         }
     }
-    const std::string tokens = std::string(CVRN_TEST_DATA_DIR) + "/forms/tokens.py";
+    const std::string tokens = CVRN_TEST_DATA_DIR + "/forms/tokens.py";
     EXPECT_EQ(Testing::Output("/usr/bin/python3 " + tokens + " " + path), expected);
     std::filesystem::remove(path);
 }

@@ -69,7 +69,7 @@ unsigned short GlyphUnicode(std::string_view name) {
 }
 
 TEST(GlyphList, MatchesThePublishedListsInByteOrder) {
-    std::ifstream in(std::string(CVRN_TEST_DATA_DIR) + "/fonttables/agl.txt");
+    std::ifstream in(CVRN_TEST_DATA_DIR + "/fonttables/agl.txt");
     ASSERT_TRUE(in);
     ASSERT_EQ(g_nGlyphs, 4484);
     EXPECT_STREQ(g_szGlyph[0], "");
