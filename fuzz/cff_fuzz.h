@@ -85,7 +85,7 @@ inline void WriteAndReadBack(const CIndex& index) {
             new ZAZ::CBufferedInputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(memory.Get()), true))) ||
         again.m_nCount != index.m_nCount)
         std::abort();
-    for (int i = 0; i < index.m_nCount; ++i) ExpectUnchanged(*again.m_apData[i], BytesOf(*index.m_apData[i]));
+    for (int i = 0; i < index.m_nCount; ++i) ExpectUnchanged(again.Entry(i), BytesOf(index.Entry(i)));
 }
 
 // The entries the DICT writers emit as integers, which survive writing and
@@ -176,7 +176,7 @@ inline bool ReadFontDicts(ZAZ::CBufferedInputStream* input, CCFF& font, CDiction
     for (; top.m_nFDArray < count; ++top.m_nFDArray) {
         CDictionary* fontDict = top.m_apFDArray[top.m_nFDArray] = new CDictionary(&font);
         CDictParser parser(fontDict);
-        read = ParseEntry(parser, *fontDicts.m_apData[top.m_nFDArray], true) &&
+        read = ParseEntry(parser, fontDicts.Entry(top.m_nFDArray), true) &&
                ReadPrivate(input, *fontDict, start) && read;
     }
     return read;
@@ -189,7 +189,7 @@ inline bool ReadFonts(ZAZ::CBufferedInputStream* input, CCFF& font, long long st
     for (int i = 0; i < std::min(font.m_topDictIndex.m_nCount, CCFF::kMaxFonts); ++i) {
         CDictionary* top = font.m_apFonts[i] = new CDictionary(&font);
         CDictParser parser(top);
-        if (!ParseEntry(parser, *font.m_topDictIndex.m_apData[i], true)) {
+        if (!ParseEntry(parser, font.m_topDictIndex.Entry(i), true)) {
             read = false;
             continue;
         }
@@ -205,7 +205,7 @@ inline void CheckStrings(CCFF& font) {
     // String IDs beyond kMaxSID are invalid.
     const int named = std::min(count, CCFF::kMaxSID + 1 - nStandardStrings);
     for (int i = 0; i < named; ++i) {
-        const CData& entry = *font.m_stringIndex.m_apData[i];
+        const CData& entry = font.m_stringIndex.Entry(i);
         const std::string text(reinterpret_cast<const char*>(entry.m_pData), entry.m_nLength);
         if (text.empty() || text.find('\0') != std::string::npos) continue;
         const int sid = font.PutString(text.c_str());
@@ -285,7 +285,7 @@ inline void ReadInterpretWrite(const std::uint8_t* data, std::size_t size, bool 
         const CIndex& glyphs = cff.m_apFonts[i]->m_charStrings;
         if (again.m_apFonts[i]->m_charStrings.m_nCount != glyphs.m_nCount) std::abort();
         for (int g = 0; g < glyphs.m_nCount; ++g)
-            ExpectUnchanged(*again.m_apFonts[i]->m_charStrings.m_apData[g], BytesOf(*glyphs.m_apData[g]));
+            ExpectUnchanged(again.m_apFonts[i]->m_charStrings.Entry(g), BytesOf(glyphs.Entry(g)));
     }
 }
 
@@ -304,7 +304,7 @@ inline int FuzzCFF(const std::uint8_t* data, std::size_t size) {
         CConsumingParser parser;
         // The Top DICTs are parsed into fonts below.
         if (index != &font.m_topDictIndex)
-            for (int j = 0; j < index->m_nCount; ++j) ParseEntry(parser, *index->m_apData[j], false);
+            for (int j = 0; j < index->m_nCount; ++j) ParseEntry(parser, index->Entry(j), false);
         WriteAndReadBack(*index);
     }
     if (read < 2) return 0;

@@ -55,11 +55,11 @@ inline void Reencode(CDictionary& font) {
         CType2ToType2Converter converter(&font, block);
         converter.Parse(g);
         if (converter.m_nError != CCharStringParser::eNoError) continue;
-        CData* const original = font.m_charStrings.m_apData[g];
-        font.m_charStrings.m_apData[g] = &block;
+        // The glyph's bytes give way to the re-encoded ones and come back.
+        font.m_charStrings.Entry(g).Swap(block);
         CType2Parser again(&font);
         again.Parse(g);
-        font.m_charStrings.m_apData[g] = original;
+        font.m_charStrings.Entry(g).Swap(block);
         if (again.m_nError != CCharStringParser::eNoError) std::abort();
     }
 }

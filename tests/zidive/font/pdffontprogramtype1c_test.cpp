@@ -184,12 +184,11 @@ TEST(CFFProgramTest, SettersChangeTheFont) {
     ASSERT_NE(program, nullptr);
     const unsigned short name[] = {'N', 0xE9, 0x4E00, 0};  // é has a PDFDocEncoding code, U+4E00 none
     ASSERT_TRUE(program->OnSetBaseFont(name));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(program->m_cff.m_nameIndex.m_apData[0]->m_pData)),
-              "N\xE9?");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(program->m_cff.m_nameIndex.Entry(0).m_pData)), "N\xE9?");
     EXPECT_STREQ(program->m_cff.GetString(program->Dictionary()->m_nFullName), "N\xE9?");
     EXPECT_EQ(program->OnGetBaseFont()[1], 0xE9);
     EXPECT_FALSE(program->OnSetBaseFont(nullptr));
-    EXPECT_EQ(program->m_cff.m_nameIndex.m_apData[0]->m_nLength, 0U);
+    EXPECT_EQ(program->m_cff.m_nameIndex.Entry(0).m_nLength, 0U);
 
     ASSERT_TRUE(program->OnSetFontBBox(CRect(-100, 0, 10, 950)));
     ASSERT_TRUE(program->OnSetAscent(900));

@@ -202,7 +202,7 @@ TEST(CFFSubsetTest, RepairingReadInterpretsOnlyTheGlyphsASubsetKeeps) {
     const unsigned short* cids = read->OnGetGIDToCIDMap();
     ASSERT_NE(cids, nullptr);
     EXPECT_EQ(std::vector<unsigned short>(cids, cids + 4), (std::vector<unsigned short>{0, 5, 7, 9}));
-    const CFF::CData& emptied = *read->Dictionary()->m_charStrings.m_apData[2];
+    const CFF::CData& emptied = read->Dictionary()->m_charStrings.Entry(2);
     EXPECT_EQ(std::vector<unsigned char>(emptied.m_pData, emptied.m_pData + emptied.m_nLength),
               std::vector<unsigned char>{14});
 

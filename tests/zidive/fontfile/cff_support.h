@@ -153,9 +153,8 @@ inline void SetBytes(CIndex& index, const std::vector<TBytes>& entries) {
     index.Alloc(0);
     index.Alloc(static_cast<int>(entries.size()));
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        index.m_apData[i]->Alloc(static_cast<unsigned long>(entries[i].size()));
-        if (!entries[i].empty())
-            std::memcpy(index.m_apData[i]->m_pData, entries[i].data(), entries[i].size());
+        index.Entry(i).Alloc(static_cast<unsigned long>(entries[i].size()));
+        if (!entries[i].empty()) std::memcpy(index.Entry(i).m_pData, entries[i].data(), entries[i].size());
     }
 }
 

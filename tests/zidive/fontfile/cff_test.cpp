@@ -43,17 +43,15 @@ ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> BigEndianInput(const TBytes& bytes) {
 void SetEntries(CIndex& index, const std::vector<std::string>& entries) {
     index.Alloc(static_cast<int>(entries.size()));
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        index.m_apData[i]->Alloc(static_cast<unsigned long>(entries[i].size()));
-        if (!entries[i].empty())
-            std::memcpy(index.m_apData[i]->m_pData, entries[i].data(), entries[i].size());
+        index.Entry(i).Alloc(static_cast<unsigned long>(entries[i].size()));
+        if (!entries[i].empty()) std::memcpy(index.Entry(i).m_pData, entries[i].data(), entries[i].size());
     }
 }
 
 std::vector<std::string> Entries(const CIndex& index) {
     std::vector<std::string> entries;
     for (int i = 0; i < index.m_nCount; ++i)
-        entries.emplace_back(reinterpret_cast<const char*>(index.m_apData[i]->m_pData),
-                             index.m_apData[i]->m_nLength);
+        entries.emplace_back(reinterpret_cast<const char*>(index.Entry(i).m_pData), index.Entry(i).m_nLength);
     return entries;
 }
 
@@ -111,7 +109,7 @@ TEST(CFFIndexTest, ViewsBecomeBlocksOfTheirOwnWhenChanged) {
     const TBytes bytes = Written(written);
     CIndex index;
     ASSERT_TRUE(index.Read(BigEndianInput(bytes), true));
-    CData& changed = *index.m_apData[0];
+    CData& changed = index.Entry(0);
     changed.Alloc(7);
     std::memcpy(changed.m_pData + 5, "!?", 2);
     EXPECT_EQ(Entries(index), (std::vector<std::string>{"alpha!?", "", "gamma", "delta"}));
@@ -119,9 +117,9 @@ TEST(CFFIndexTest, ViewsBecomeBlocksOfTheirOwnWhenChanged) {
     CData owned;
     owned.Alloc(3);
     std::memcpy(owned.m_pData, "new", 3);
-    index.m_apData[2]->Swap(owned);
+    index.Entry(2).Swap(owned);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(owned.m_pData), owned.m_nLength), "gamma");
-    std::swap(index.m_apData[1], index.m_apData[3]);
+    index.SwapEntries(1, 3);
     EXPECT_EQ(Entries(index), (std::vector<std::string>{"alpha!?", "delta", "new", ""}));
     index.Alloc(2);
     index.Alloc(5);
@@ -132,7 +130,51 @@ TEST(CFFIndexTest, ViewsBecomeBlocksOfTheirOwnWhenChanged) {
     index.Alloc(3);
     index.OwnEntries();
     EXPECT_EQ(Entries(index), (std::vector<std::string>{"alpha", "", "gamma"}));
-    EXPECT_EQ(index.m_apData[2]->m_pData[5], 0);
+    EXPECT_EQ(index.Entry(2).m_pData[5], 0);
+}
+
+// An INDEX read on use takes each entry from the stream when it is first
+// asked for: an entry changed in the stream meanwhile reads as changed.
+// Entries exchanged or freed before they are read keep their places, and
+// the INDEX measures and writes as the one read whole. One whose data run
+// past the stream is refused as Read refuses it.
+TEST(CFFIndexTest, EntriesReadOnUseComeFromTheStreamWhenAskedFor) {
+    const std::string a(40, 'a'), c(40, 'c'), d(40, 'd'), e(40, 'e'), x(40, 'x');
+    CIndex whole;
+    SetEntries(whole, {a, "", c, d, e});
+    const TBytes bytes = Written(whole);
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(
+        new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size())));
+    // A buffer smaller than an entry: every entry asked for is read anew.
+    const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input(
+        new ZAZ::CBufferedInputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(memory.Get()), true, 16));
+    CIndex index;
+    ASSERT_TRUE(index.ReadOnUse(input));
+    EXPECT_EQ(index.m_nCount, 5);
+    EXPECT_EQ(index.GetSize(), bytes.size());
+    EXPECT_EQ(index.Entry(0).m_nLength, 40u);
+    // The count, the offset size and six 1-byte offsets precede the data.
+    constexpr long long kFourthEntry = 2 + 1 + 6 + 80;
+    ASSERT_TRUE(memory->Seek(kFourthEntry));
+    ASSERT_EQ(memory->Write(reinterpret_cast<const unsigned char*>(x.data()), 40), 40u);
+    index.SwapEntries(0, 3);
+    index.FreeEntry(4);
+    EXPECT_EQ(index.GetSize(), bytes.size() - 40);
+    EXPECT_EQ(Entries(index), (std::vector<std::string>{x, "", c, a, ""}));
+    SetEntries(whole, {x, "", c, a, ""});
+    EXPECT_EQ(Written(index), Written(whole));
+
+    ASSERT_TRUE(input->Seek(0));
+    ASSERT_TRUE(index.ReadOnUse(input));
+    index.Alloc(3);
+    EXPECT_TRUE(index.ReadWaitingEntries());
+    EXPECT_EQ(Entries(index), (std::vector<std::string>{a, "", c}));
+
+    const TBytes cut(bytes.begin(), bytes.end() - 1);
+    CIndex eager, lazy;
+    EXPECT_FALSE(eager.Read(BigEndianInput(cut), true));
+    EXPECT_FALSE(lazy.ReadOnUse(BigEndianInput(cut)));
+    EXPECT_EQ(lazy.m_nCount, eager.m_nCount);
 }
 
 TEST(CFFIndexTest, DamagedIndexesAreRefused) {
@@ -165,7 +207,7 @@ TEST(CFFIndexTest, DamagedIndexesAreRefused) {
         }
         CIndex index;
         EXPECT_TRUE(index.Read(BigEndianInput(largest), views));
-        EXPECT_EQ(index.m_apData[0]->m_nLength, 65536u);
+        EXPECT_EQ(index.Entry(0).m_nLength, 65536u);
     }
     CIndex index;
     EXPECT_TRUE(index.Read(BigEndianInput({0, 2, 1, 1, 1, 4, 'a', 'b', 'c'})));
@@ -379,7 +421,7 @@ std::uint64_t Digest(const CIndex& index) {
     std::uint64_t h = 0xcbf29ce484222325;
     const auto mix = [&h](unsigned char byte) { h = (h ^ byte) * 0x100000001b3; };
     for (int i = 0; i < index.m_nCount; ++i) {
-        const CData& entry = *index.m_apData[i];
+        const CData& entry = index.Entry(i);
         for (int shift = 24; shift >= 0; shift -= 8)
             mix(static_cast<unsigned char>(entry.m_nLength >> shift));
         for (std::uint64_t j = 0; j < entry.m_nLength; ++j) mix(entry.m_pData[j]);
@@ -896,7 +938,7 @@ TEST(CFFFontTest, Strings) {
     EXPECT_EQ(log.Count("Invalid SID:    65000"), 1);
 
     // Entries changed in place or dropped behind PutString's back.
-    font.m_stringIndex.m_apData[0]->m_pData[0] = 'z';  // "z1"
+    font.m_stringIndex.Entry(0).m_pData[0] = 'z';  // "z1"
     EXPECT_EQ(font.PutString("a1"), 393);
     EXPECT_EQ(font.PutString("z1"), 391);
     SetEntries(font.m_stringIndex, {"b1"});

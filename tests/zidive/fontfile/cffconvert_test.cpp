@@ -63,7 +63,7 @@ TEST(CFFConvertTest, Type1FontsBecomeCFFFontsThatWriteAndReadBack) {
     ASSERT_TRUE(PFB::Testing::ReadFont(type1, Type1Program().Pfb()));
     CCFF cff;
     ASSERT_TRUE(cff.ConvertFromType1(type1));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(cff.m_nameIndex.m_apData[0]->m_pData)), "TestFont");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(cff.m_nameIndex.Entry(0).m_pData)), "TestFont");
     const CDictionary& font = *cff.m_apFonts[0];
     // No Notice: string ID 0 and no string for it.
     EXPECT_EQ(font.m_nNotice, 0);
@@ -76,9 +76,9 @@ TEST(CFFConvertTest, Type1FontsBecomeCFFFontsThatWriteAndReadBack) {
     EXPECT_EQ(font.m_pCharset[1], StandardEncoding[kA]);
     EXPECT_EQ(font.m_aEncoding[kA], StandardEncoding[kA]);
     // .notdef moves first; widths of 600 take no operand.
-    EXPECT_EQ(Bytes(*font.m_charStrings.m_apData[0]), Charstring("-350 endchar"));
-    EXPECT_EQ(Bytes(*font.m_charStrings.m_apData[1]), Charstring("30 20 rmoveto 100 hlineto endchar"));
-    EXPECT_EQ(Bytes(*font.m_charStrings.m_apData[2]), Charstring("20 0 65 194 endchar"));
+    EXPECT_EQ(Bytes(font.m_charStrings.Entry(0)), Charstring("-350 endchar"));
+    EXPECT_EQ(Bytes(font.m_charStrings.Entry(1)), Charstring("30 20 rmoveto 100 hlineto endchar"));
+    EXPECT_EQ(Bytes(font.m_charStrings.Entry(2)), Charstring("20 0 65 194 endchar"));
 
     bool written = false;
     const TBytes bytes = Testing::WriteCFF(cff, written);
@@ -180,7 +180,7 @@ TEST(CFFConvertTest, MetricsOfRealsBeyond32BitsAreHeldAtTheirLimits) {
 TEST(CFFConvertTest, NameKeyedFontsBecomeIdentityCIDFonts) {
     TNameKeyed source;
     CDictionary& font = *source.top;
-    const TBytes plainA = Bytes(*font.m_charStrings.m_apData[1]);
+    const TBytes plainA = Bytes(font.m_charStrings.Entry(1));
     ASSERT_TRUE(source.cff.ConvertToCID(nullptr));
     ASSERT_TRUE(font.IsCIDKeyed());
     EXPECT_STREQ(source.cff.GetString(font.m_nRegistry), "Adobe");
@@ -197,9 +197,9 @@ TEST(CFFConvertTest, NameKeyedFontsBecomeIdentityCIDFonts) {
     EXPECT_EQ(fd.m_dItalicAngle, -12.5);
     EXPECT_EQ(fd.m_subrs.m_nCount, 1);
     // Glyphs without an accented endchar keep their bytes.
-    EXPECT_EQ(Bytes(*font.m_charStrings.m_apData[1]), plainA);
+    EXPECT_EQ(Bytes(font.m_charStrings.Entry(1)), plainA);
     EXPECT_EQ(
-        Bytes(*font.m_charStrings.m_apData[4]),
+        Bytes(font.m_charStrings.Entry(4)),
         Charstring("400 10 20 hstem 0 hmoveto 100 200 rlineto 0 -200 rmoveto 0 hmoveto 50 hlineto endchar"));
 
     // A second conversion leaves the CID-keyed font as it is.

@@ -38,7 +38,7 @@ TBytes Bytes(const CData& data) {
 }
 
 TBytes GlyphOf(const CCFF& cff, int glyph) {
-    return Bytes(*cff.m_apFonts[0]->m_charStrings.m_apData[glyph]);
+    return Bytes(cff.m_apFonts[0]->m_charStrings.Entry(glyph));
 }
 
 constexpr int kA = 1, kAcute = 3, kAacute = 4;
@@ -78,7 +78,7 @@ TEST(CFFInstanceTest, InstancesAreNamedSlantedAndBlended) {
         CCFF cff;
         ASSERT_TRUE(font.CreateInstance(cff, c.design, nullptr));
         ASSERT_EQ(cff.m_nameIndex.m_nCount, 1);
-        const CData& name = *cff.m_nameIndex.m_apData[0];
+        const CData& name = cff.m_nameIndex.Entry(0);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(name.m_pData), name.m_nLength), c.name);
         const CDictionary& dict = *cff.m_apFonts[0];
         EXPECT_STREQ(cff.GetString(dict.m_nFullName), c.name);

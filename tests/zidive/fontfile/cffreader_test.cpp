@@ -67,7 +67,7 @@ TBytes CIDFont(int n, const TBytes& fdSelect, int fonts) {
 
 // The charstring of the first font's first glyph.
 TBytes FirstGlyph(const CCFF& cff) {
-    const CData& glyph = *cff.m_apFonts[0]->m_charStrings.m_apData[0];
+    const CData& glyph = cff.m_apFonts[0]->m_charStrings.Entry(0);
     return TBytes(glyph.m_pData, glyph.m_pData + glyph.m_nLength);
 }
 

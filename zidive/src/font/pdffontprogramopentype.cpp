@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "radeze/bsebufferedstream.h"
+#include "radeze/bselog.h"
 #include "radeze/bsememorystream.h"
 #include "radeze/bsestreams.h"
 #include "zidive/font/pdffontprogram.h"
@@ -24,6 +25,16 @@ constexpr unsigned long kBlockSize = 8192;
 
 }  // namespace
 
+// Whether the stream gives the table's last byte, as a read of the table
+// needs: a table it cuts short counts as unreadable, so that the font then
+// has no CFF outlines.
+bool CFontProgramOpenType::SourceHolds(ZAZ::CBufferedInputStream& stream, const TTF::CDirectoryEntry& entry) {
+    const long long last = static_cast<long long>(entry.offset) + entry.length - 1;
+    if (stream.Seek(last) && stream.ReadChar() >= 0) return true;
+    CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "TTF: Unable to read data of table {:#08x}", entry.tag);
+    return false;
+}
+
 bool CFontProgramOpenType::CanRead(ZAZ::CBufferedInputStream* stream, long long position) {
     if (stream == nullptr || !stream->Seek(position)) return false;
     for (const char c : {'O', 'T', 'T', 'O'}) {
@@ -41,26 +52,24 @@ bool CFontProgramOpenType::OnRead(ZAZ::CBufferedInputStream* stream, const unsig
     Clear();
     m_bCFFOutlines = false;
     m_iUnicodeByNames = -1;
-    // A font read before leaves no bytes for the table to write.
-    m_cffTable.m_pShared.reset();
-    m_cffTable.m_nSharedLength = 0;
+    // A font read before leaves no source for the table to write.
+    m_cffTable.ForgetSource();
     if (!m_trueType.Read(ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>(stream), fontName, repair))
         return false;
     const TTF::CDirectoryEntry* entry = nullptr;
     for (const TTF::CDirectoryEntry& e : m_trueType.m_ttf.m_aDirectory)
-        if (e.tag == kCFFTag && e.m_pObject == &m_cffTable && m_cffTable.m_nLength != 0) entry = &e;
-    if (entry == nullptr) return true;
+        if (e.tag == kCFFTag && e.m_pObject == &m_cffTable && e.length != 0) entry = &e;
+    if (entry == nullptr || !SourceHolds(*stream, *entry)) return true;
     m_bCFFOutlines = true;
-    // The CFF font views the table's bytes, 16 MB in a CJK font, where the
-    // sfnt read them; the rest of it is read where the table lies in the
-    // source.
-    m_cffTable.Share();
-    const CFF::CSharedBytes bytes{m_cffTable.m_pShared, m_cffTable.m_nSharedLength};
+    // The table's bytes, 15 MB in a CJK font, stay in the source: the CFF
+    // font reads its structures from there and each charstring when its
+    // glyph is used, and a stand-alone write of the sfnt copies them.
+    m_cffTable.SetSource(stream, entry->offset, entry->length);
     const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> data(
-        new ZAZ::CEmbeddedStream(stream, entry->offset, bytes.length));
+        new ZAZ::CEmbeddedStream(stream, entry->offset, entry->length));
     const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> buffered(
         new ZAZ::CBufferedInputStream(data, true, kBlockSize));
-    return m_cff.ReadInPlace(buffered, bytes, repair);
+    return m_cff.ReadFromSource(buffered, repair);
 }
 
 bool CFontProgramOpenType::OnWrite(ZAZ::CBufferedOutputStream* stream) {

@@ -50,7 +50,7 @@ bool HasString(const CFF::CCFF& cff, unsigned short sid) {
 const char* GlyphName(const CFF::CCFF& cff, unsigned short sid) {
     if (!HasString(cff, sid)) return ".notdef";
     if (sid < CFF::nStandardStrings) return CFF::StandardStrings[sid];
-    const CFF::CData& data = *cff.m_stringIndex.m_apData[sid - CFF::nStandardStrings];
+    const CFF::CData& data = cff.m_stringIndex.Entry(sid - CFF::nStandardStrings);
     return data.m_pData != nullptr ? reinterpret_cast<const char*>(data.m_pData) : "";
 }
 
@@ -92,17 +92,20 @@ void GrowGlyphArrays(CFF::CDictionary& top, int count) {
 }
 
 bool CFontProgramType1C::OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short*, bool repair) {
-    return ReadInPlace(stream, {}, repair);
+    return ReadFont(stream, repair, false);
 }
 
-bool CFontProgramType1C::ReadInPlace(ZAZ::CBufferedInputStream* stream, const CFF::CSharedBytes& source,
-                                     bool repair) {
+bool CFontProgramType1C::ReadFromSource(ZAZ::CBufferedInputStream* stream, bool repair) {
+    return ReadFont(stream, repair, true);
+}
+
+bool CFontProgramType1C::ReadFont(ZAZ::CBufferedInputStream* stream, bool repair, bool glyphsOnUse) {
     Clear();
     m_aGIDToCID = {};
     m_szBaseFont[0] = 0;
     // The read leaves the glyphs to the operations that need them, which
     // interpret them under the font's operator budget.
-    return m_cff.Read(stream, repair, true, source.data != nullptr ? &source : nullptr);
+    return m_cff.Read(stream, repair, true, glyphsOnUse);
 }
 
 bool CFontProgramType1C::GlyphRepaired(int gid) {
@@ -159,7 +162,7 @@ int CFontProgramType1C::OnGetGlyphCount() const {
 }
 
 bool CFontProgramType1C::IsEmptyGlyph(int gid) const {
-    const CFF::CData& charstring = *Dictionary()->m_charStrings.m_apData[gid];
+    const CFF::CData& charstring = Dictionary()->m_charStrings.Entry(gid);
     return charstring.m_nLength == 0 || charstring.m_pData[0] == kEndChar;
 }
 
@@ -181,7 +184,7 @@ int CFontProgramType1C::OnGetCharOffset() const {
 }
 
 const unsigned short* CFontProgramType1C::OnGetBaseFont() {
-    const CFF::CData* name = m_cff.m_nameIndex.m_nCount > 0 ? m_cff.m_nameIndex.m_apData[0] : nullptr;
+    const CFF::CData* name = m_cff.m_nameIndex.m_nCount > 0 ? &m_cff.m_nameIndex.Entry(0) : nullptr;
     const std::uint64_t length =
         name != nullptr ? std::min<std::uint64_t>(name->m_nLength, kMaxCFFNameLength) : 0;
     for (std::uint64_t i = 0; i < length; ++i) {
@@ -195,7 +198,7 @@ const unsigned short* CFontProgramType1C::OnGetBaseFont() {
 
 bool CFontProgramType1C::OnSetBaseFont(const unsigned short* name) {
     if (m_cff.m_nameIndex.m_nCount == 0) m_cff.m_nameIndex.Alloc(1);
-    CFF::CData& entry = *m_cff.m_nameIndex.m_apData[0];
+    CFF::CData& entry = m_cff.m_nameIndex.Entry(0);
     entry.Free();
     if (name == nullptr) return false;
     const std::string bytes = ToPdfDocName(name);

@@ -30,7 +30,7 @@ constexpr int kSlotGlyph = 0xFFFF;
 enum TFontDictState : unsigned char { eUntested = 0, eEqual = 1, eTakeOther = 2 };
 
 const CFF::CData& Charstring(const CFF::CDictionary& top, int gid) {
-    return *top.m_charStrings.m_apData[gid];
+    return top.m_charStrings.Entry(gid);
 }
 
 bool SameCharstring(const CFF::CDictionary& a, int gidA, const CFF::CDictionary& b, int gidB) {
@@ -230,7 +230,7 @@ private:
 
     void CopyGlyph(int slot, int otherGid) {
         const CFF::CData& source = Charstring(m_otherTop, otherGid);
-        CFF::CData& target = *m_top.m_charStrings.m_apData[slot];
+        CFF::CData& target = m_top.m_charStrings.Entry(slot);
         target.Alloc(static_cast<unsigned long>(source.m_nLength));
         if (source.m_nLength != 0)
             std::memcpy(target.m_pData, source.m_pData, static_cast<std::size_t>(source.m_nLength));

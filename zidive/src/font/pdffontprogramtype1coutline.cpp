@@ -36,8 +36,8 @@ bool NearList(const double* a, int countA, const double* b, int countB) {
 bool SameIndex(const CFF::CIndex& a, const CFF::CIndex& b) {
     if (a.m_nCount != b.m_nCount) return false;
     for (int i = 0; i < a.m_nCount; ++i) {
-        const CFF::CData& x = *a.m_apData[i];
-        const CFF::CData& y = *b.m_apData[i];
+        const CFF::CData& x = a.Entry(i);
+        const CFF::CData& y = b.Entry(i);
         if (x.m_nLength != y.m_nLength ||
             (x.m_nLength != 0 &&
              std::memcmp(x.m_pData, y.m_pData, static_cast<std::size_t>(x.m_nLength)) != 0))
@@ -60,7 +60,7 @@ void FeedDouble(ZAZ::CHashFunction& hash, double value) {
 void FeedIndex(ZAZ::CHashFunction& hash, const CFF::CIndex& index) {
     FeedInteger(hash, static_cast<std::uint32_t>(index.m_nCount), 4);
     for (int i = 0; i < index.m_nCount; ++i)
-        FeedBlock(hash, index.m_apData[i]->m_pData, index.m_apData[i]->m_nLength);
+        FeedBlock(hash, index.Entry(i).m_pData, index.Entry(i).m_nLength);
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ bool CFontProgramType1C::OnComputeGlyphFingerprint(ZAZ::CHashFunction& hash, int
     if (top.IsCIDKeyed() && top.m_pFDSelect != nullptr && top.m_pFDSelect[gid] < top.m_nFDArray &&
         top.m_apFDArray[top.m_pFDSelect[gid]] != nullptr)
         HashFontDICTdata(hash, m_cff, *top.m_apFDArray[top.m_pFDSelect[gid]]);
-    const CFF::CData& charstring = *top.m_charStrings.m_apData[gid];
+    const CFF::CData& charstring = top.m_charStrings.Entry(gid);
     FeedBlock(hash, charstring.m_pData, charstring.m_nLength);
     return true;
 }

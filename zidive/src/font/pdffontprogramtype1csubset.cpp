@@ -21,13 +21,13 @@ constexpr int kCodes = 256;
 
 // Moves glyph from's data to glyph to, whose data were dropped before.
 void MoveGlyph(CFF::CDictionary& top, int from, int to) {
-    std::swap(top.m_charStrings.m_apData[from], top.m_charStrings.m_apData[to]);
+    top.m_charStrings.SwapEntries(from, to);
     top.m_pCharset[to] = top.m_pCharset[from];
     if (top.m_pFDSelect != nullptr) top.m_pFDSelect[to] = top.m_pFDSelect[from];
 }
 
 void DropGlyph(CFF::CDictionary& top, int gid) {
-    top.m_charStrings.m_apData[gid]->Free();
+    top.m_charStrings.FreeEntry(gid);
     top.m_pCharset[gid] = 0;
 }
 
@@ -107,8 +107,8 @@ int CFontProgramType1C::OnDuplicateGlyph(int gid, int code, const char* name) {
     // A CID takes 16 bits.
     if (top->IsCIDKeyed() && (code < 0 || code > 0xFFFF)) return 0;
     GrowGlyphArrays(*top, count + 1);
-    const CFF::CData& source = *top->m_charStrings.m_apData[gid];
-    CFF::CData& copy = *top->m_charStrings.m_apData[count];
+    const CFF::CData& source = top->m_charStrings.Entry(gid);
+    CFF::CData& copy = top->m_charStrings.Entry(count);
     copy.Alloc(static_cast<unsigned long>(source.m_nLength));
     if (source.m_nLength != 0)
         std::memcpy(copy.m_pData, source.m_pData, static_cast<std::size_t>(source.m_nLength));

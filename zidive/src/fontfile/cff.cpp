@@ -103,6 +103,14 @@ bool CData::Write(ZAZ::CBufferedOutputStream* stream) const {
     return m_nLength == 0 || stream->WriteAll(m_pData, static_cast<unsigned long>(m_nLength));
 }
 
+struct CIndex::CWaiting {
+    ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> stream;
+    long long base = 0;
+    std::vector<CPlace> places;
+};
+
+CIndex::CIndex() = default;
+
 CIndex::~CIndex() {
     Alloc(0);
 }
@@ -121,6 +129,8 @@ bool CIndex::Alloc(int n) {
         else
             delete entry;
     }
+    if (m_pWaiting != nullptr && n > 0)
+        m_pWaiting->places.resize(static_cast<std::size_t>(std::min(n, m_nCount)));
     if (n <= 0) {
         std::free(m_apData);
         m_apData = nullptr;
@@ -128,6 +138,7 @@ bool CIndex::Alloc(int n) {
         m_pEntries.reset();
         m_nEntries = 0;
         m_pBlock.reset();
+        m_pWaiting.reset();
         return true;
     }
     if (n > m_nCapacity) {
@@ -157,11 +168,13 @@ int CIndex::OffsetSize(std::uint64_t last) {
 std::uint64_t CIndex::GetSize() const {
     if (m_nCount == 0) return 2;
     std::uint64_t data = 0;
-    for (int i = 0; i < m_nCount; ++i) data += m_apData[i]->m_nLength;
+    for (int i = 0; i < m_nCount; ++i)
+        data += m_apData[i] != nullptr ? m_apData[i]->m_nLength
+                                       : m_pWaiting->places[static_cast<std::size_t>(i)].length;
     return 3 + static_cast<std::uint64_t>(OffsetSize(data + 1)) * (m_nCount + 1) + data;
 }
 
-bool CIndex::Read(ZAZ::CBufferedInputStream* stream, bool views, const CSharedBytes* source) {
+bool CIndex::Read(ZAZ::CBufferedInputStream* stream, bool views) {
     const int count = stream != nullptr ? stream->ReadShort() : -1;
     if (count < 0) {
         CVRN_LOG_ERROR(sz_Zidive, "Invalid INDEX count {:8d}.", -1);
@@ -171,26 +184,17 @@ bool CIndex::Read(ZAZ::CBufferedInputStream* stream, bool views, const CSharedBy
     Alloc(0);
     Alloc(count);
     if (count == 0) return true;
-    int offSize = stream->ReadChar();
-    if (offSize < 0) offSize = 255;
-    if (offSize < 1 || offSize > 4) {
-        CVRN_LOG_ERROR(sz_Zidive, "Invalid offset size {:8d}.", offSize);
-        return false;
-    }
-    std::vector<std::uint64_t> offsets(static_cast<std::size_t>(count) + 1);
-    for (std::size_t i = 0; i < offsets.size(); ++i) {
-        for (int byte = 0; byte < offSize; ++byte) {
-            const int c = stream->ReadChar();
-            offsets[i] = offsets[i] << 8 | static_cast<std::uint64_t>(c < 0 ? 0xFF : c);
-        }
-        if (i > 0 && offsets[i] < offsets[i - 1]) {
-            CVRN_LOG_ERROR(sz_Zidive, "Invalid offset at index {:d}.", i);
-            return false;
-        }
-    }
+    std::vector<std::uint64_t> offsets;
+    if (!ReadOffsets(stream, count, offsets)) return false;
     // Offsets count from 1, the byte before the data.
     const long long base = stream->Tell() - 1;
-    if (views && ReadViews(stream, base, offsets, source)) return true;
+    if (views && ReadViews(stream, base, offsets)) return true;
+    return ReadEach(stream, base, offsets);
+}
+
+bool CIndex::ReadEach(ZAZ::CBufferedInputStream* stream, long long base,
+                      const std::vector<std::uint64_t>& offsets) {
+    const int count = m_nCount;
     for (int j = 0; j < count; ++j) {
         const std::uint64_t size = offsets[j + 1] - offsets[j];
         if (!m_apData[j]->Read(stream, base + static_cast<long long>(offsets[j]),
@@ -200,30 +204,157 @@ bool CIndex::Read(ZAZ::CBufferedInputStream* stream, bool views, const CSharedBy
     return true;
 }
 
-bool CIndex::ReadViews(ZAZ::CBufferedInputStream* stream, long long base,
-                       const std::vector<std::uint64_t>& offsets, const CSharedBytes* source) {
+bool CIndex::ReadOffsets(ZAZ::CBufferedInputStream* stream, int count, std::vector<std::uint64_t>& offsets) {
+    int offSize = stream->ReadChar();
+    if (offSize < 0) offSize = 255;
+    if (offSize < 1 || offSize > 4) {
+        CVRN_LOG_ERROR(sz_Zidive, "Invalid offset size {:8d}.", offSize);
+        return false;
+    }
+    offsets.assign(static_cast<std::size_t>(count) + 1, 0);
+    // Read at once; bytes past the stream's end read as 0xFF.
+    std::vector<unsigned char> bytes(offsets.size() * static_cast<std::size_t>(offSize), 0xFF);
+    const unsigned long got = stream->ReadAll(bytes.data(), static_cast<unsigned long>(bytes.size()));
+    if (got < bytes.size()) std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), 0xFF);
+    const unsigned char* next = bytes.data();
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        for (int byte = 0; byte < offSize; ++byte) offsets[i] = offsets[i] << 8 | *next++;
+        if (i > 0 && offsets[i] < offsets[i - 1]) {
+            CVRN_LOG_ERROR(sz_Zidive, "Invalid offset at index {:d}.", i);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CIndex::ReadOnUse(ZAZ::CBufferedInputStream* stream) {
+    const int count = stream != nullptr ? stream->ReadShort() : -1;
+    if (count < 0) {
+        CVRN_LOG_ERROR(sz_Zidive, "Invalid INDEX count {:8d}.", -1);
+        return false;
+    }
+    Alloc(0);
+    if (count == 0) return true;
+    std::vector<std::uint64_t> offsets;
+    if (!ReadOffsets(stream, count, offsets)) {
+        Alloc(count);
+        return false;
+    }
+    const long long base = stream->Tell() - 1;
+    // The entries wait only where a block read would take them all: none
+    // above the largest block and all of them within the stream.
+    if (!HoldsBlock(stream, base, offsets)) {
+        Alloc(count);
+        return ReadEach(stream, base, offsets);
+    }
+    auto waiting = std::make_unique<CWaiting>();
+    waiting->stream = stream;
+    waiting->base = base;
+    waiting->places.resize(static_cast<std::size_t>(count));
+    for (std::size_t j = 0; j < waiting->places.size(); ++j)
+        waiting->places[j] = {static_cast<std::uint32_t>(offsets[j]),
+                              static_cast<std::uint32_t>(offsets[j + 1] - offsets[j])};
+    auto* slots = static_cast<CData**>(std::calloc(static_cast<std::size_t>(count), sizeof(CData*)));
+    if (slots == nullptr) ZAZ::ThrowMemoryAllocateError();
+    m_apData = slots;
+    m_nCapacity = m_nCount = count;
+    m_pWaiting = std::move(waiting);
+    return true;
+}
+
+CData& CIndex::Entry(int i) const {
+    CData*& slot = m_apData[i];
+    if (slot != nullptr) return *slot;
+    slot = new CData;
+    const CPlace& place = m_pWaiting->places[static_cast<std::size_t>(i)];
+    if (place.length != 0 && !slot->Read(m_pWaiting->stream, m_pWaiting->base + place.offset, place.length)) {
+        CVRN_LOG_ERROR(sz_Zidive, "INDEX entry {:d} no longer reads; it is left empty.", i);
+        slot->Free();
+    }
+    return *slot;
+}
+
+bool CIndex::ReadWaitingEntries() {
+    if (m_pWaiting == nullptr) return true;
+    const std::vector<CPlace>& places = m_pWaiting->places;
+    std::uint64_t first = ~std::uint64_t{0}, last = 0;
+    for (std::size_t j = 0; j < places.size(); ++j) {
+        if (m_apData[j] != nullptr || places[j].length == 0) continue;
+        first = std::min<std::uint64_t>(first, places[j].offset);
+        last = std::max<std::uint64_t>(last, std::uint64_t{places[j].offset} + places[j].length);
+    }
+    bool read = true;
+    std::shared_ptr<unsigned char[]> block;
+    if (last > first) {
+        // Without memory for the block each entry takes one of its own.
+        block.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(last - first)]);
+        if (block == nullptr) {
+            for (int i = 0; i < m_nCount; ++i) Entry(i);
+            m_pWaiting.reset();
+            return true;
+        }
+        const long long start = m_pWaiting->base + static_cast<long long>(first);
+        read = m_pWaiting->stream->Seek(start) &&
+               m_pWaiting->stream->ReadAll(block.get(), static_cast<unsigned long>(last - first)) ==
+                   last - first;
+        if (!read) CVRN_LOG_ERROR(sz_Zidive, "INDEX entries no longer read; they are left empty.");
+    }
+    for (std::size_t j = 0; j < places.size(); ++j) {
+        if (m_apData[j] != nullptr) continue;
+        m_apData[j] = new CData;
+        if (read && places[j].length != 0)
+            m_apData[j]->View(block.get() + (places[j].offset - first), places[j].length);
+    }
+    if (block != nullptr) m_pBlock = std::move(block);
+    m_pWaiting.reset();
+    return read;
+}
+
+void CIndex::SwapEntries(int a, int b) {
+    if (m_pWaiting != nullptr) {
+        std::vector<CPlace>& places = m_pWaiting->places;
+        const auto held = static_cast<std::size_t>(std::max(a, b)) < places.size();
+        // A slot beyond the places holds an entry of its own: an entry
+        // waiting to move there is read first.
+        if (held) {
+            std::swap(places[static_cast<std::size_t>(a)], places[static_cast<std::size_t>(b)]);
+        } else {
+            Entry(a);
+            Entry(b);
+        }
+    }
+    std::swap(m_apData[a], m_apData[b]);
+}
+
+void CIndex::FreeEntry(int i) {
+    if (m_apData[i] != nullptr)
+        m_apData[i]->Free();
+    else
+        m_pWaiting->places[static_cast<std::size_t>(i)].length = 0;
+}
+
+bool CIndex::HoldsBlock(ZAZ::CBufferedInputStream* stream, long long base,
+                        const std::vector<std::uint64_t>& offsets) {
     for (std::size_t j = 1; j < offsets.size(); ++j)
         if (offsets[j] - offsets[j - 1] > CData::kMaxBlockSize) return false;
-    // Offsets take 32 bits at most and base is a position in the stream: the
-    // block is allocated only when the stream holds all of it.
+    // Offsets take 32 bits at most and base is a position in the stream.
     const std::uint64_t size = offsets.back() - offsets.front();
     const long long start = base + static_cast<long long>(offsets.front());
     const long long length = stream->GetLength();
-    if (start < 0 || length < start || size > static_cast<std::uint64_t>(length - start)) return false;
-    std::shared_ptr<unsigned char[]> block;
-    unsigned char* first = nullptr;
-    const auto position = static_cast<std::uint64_t>(start);
-    if (source != nullptr && source->data != nullptr && position <= source->length &&
-        size <= source->length - position) {
-        block = source->data;
-        first = block.get() + position;
-    } else {
-        block.reset(new (std::nothrow) unsigned char[std::max<std::size_t>(size, 1)]);
-        first = block.get();
-        if (block == nullptr || !stream->Seek(start) ||
-            stream->ReadAll(first, static_cast<unsigned long>(size)) != size)
-            return false;
-    }
+    return start >= 0 && length >= start && size <= static_cast<std::uint64_t>(length - start);
+}
+
+bool CIndex::ReadViews(ZAZ::CBufferedInputStream* stream, long long base,
+                       const std::vector<std::uint64_t>& offsets) {
+    // The block is allocated only when the stream holds all of it.
+    if (!HoldsBlock(stream, base, offsets)) return false;
+    const std::uint64_t size = offsets.back() - offsets.front();
+    const long long start = base + static_cast<long long>(offsets.front());
+    std::shared_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[std::max<std::size_t>(size, 1)]);
+    unsigned char* first = block.get();
+    if (block == nullptr || !stream->Seek(start) ||
+        stream->ReadAll(first, static_cast<unsigned long>(size)) != size)
+        return false;
     for (int j = 0; j < m_nCount; ++j)
         m_apData[j]->View(first + (offsets[j] - offsets.front()), offsets[j + 1] - offsets[j]);
     m_pBlock = std::move(block);
@@ -231,8 +362,10 @@ bool CIndex::ReadViews(ZAZ::CBufferedInputStream* stream, long long base,
 }
 
 void CIndex::OwnEntries() {
+    ReadWaitingEntries();
     if (m_pBlock == nullptr) return;
-    for (int i = 0; i < m_nCount; ++i) m_apData[i]->Own();
+    for (int i = 0; i < m_nCount; ++i)
+        if (m_apData[i] != nullptr) m_apData[i]->Own();
     m_pBlock.reset();
 }
 
@@ -245,16 +378,16 @@ bool CIndex::Write(ZAZ::CBufferedOutputStream* stream) const {
     bool written = stream->WriteShort(static_cast<unsigned short>(m_nCount));
     if (m_nCount == 0) return stream->Flush() && written;
     std::uint64_t last = 1;
-    for (int i = 0; i < m_nCount; ++i) last += m_apData[i]->m_nLength;
+    for (int i = 0; i < m_nCount; ++i) last += Entry(i).m_nLength;
     const int offSize = OffsetSize(last);
     written = stream->WriteChar(offSize) && written;
     std::uint64_t offset = 1;
     for (int i = 0; i <= m_nCount; ++i) {
         for (int shift = 8 * (offSize - 1); shift >= 0; shift -= 8)
             written = stream->WriteChar(static_cast<int>(offset >> shift & 0xFF)) && written;
-        if (i < m_nCount) offset += m_apData[i]->m_nLength;
+        if (i < m_nCount) offset += Entry(i).m_nLength;
     }
-    for (int i = 0; i < m_nCount; ++i) written = m_apData[i]->Write(stream) && written;
+    for (int i = 0; i < m_nCount; ++i) written = Entry(i).Write(stream) && written;
     // Bytes still buffered reach the target now, so that the result tells
     // whether it took them.
     return stream->Flush() && written;
@@ -972,7 +1105,7 @@ const char* CCFF::GetString(unsigned short sid) const {
     if (sid == 0) return nullptr;
     if (sid < nStandardStrings) return StandardStrings[sid];
     if (sid - nStandardStrings < m_stringIndex.m_nCount) {
-        const CData& entry = *m_stringIndex.m_apData[sid - nStandardStrings];
+        const CData& entry = m_stringIndex.Entry(sid - nStandardStrings);
         return entry.m_pData != nullptr ? reinterpret_cast<const char*>(entry.m_pData) : "";
     }
     if (sid > kMaxSID)
@@ -1001,7 +1134,7 @@ int CCFF::PutString(const char* s) {
         return 0;
     }
     m_stringIndex.Alloc(position + 1);
-    CData& entry = *m_stringIndex.m_apData[position];
+    CData& entry = m_stringIndex.Entry(position);
     entry.Alloc(static_cast<unsigned long>(text.size()));
     std::memcpy(entry.m_pData, text.data(), text.size());
     return nStandardStrings + position;
@@ -1023,7 +1156,7 @@ void CCFF::IndexCustomStrings() {
         m_nIndexedStrings = 0;
     }
     for (; m_nIndexedStrings < m_stringIndex.m_nCount; ++m_nIndexedStrings)
-        m_customStrings.emplace(Bytes(*m_stringIndex.m_apData[m_nIndexedStrings]), m_nIndexedStrings);
+        m_customStrings.emplace(Bytes(m_stringIndex.Entry(m_nIndexedStrings)), m_nIndexedStrings);
 }
 
 // The position of the first entry that holds s, or -1.
@@ -1031,7 +1164,7 @@ int CCFF::FindCustomString(const std::string& s) {
     IndexCustomStrings();
     auto found = m_customStrings.find(s);
     if (found == m_customStrings.end()) return -1;
-    if (Bytes(*m_stringIndex.m_apData[found->second]) == s) return found->second;
+    if (Bytes(m_stringIndex.Entry(found->second)) == s) return found->second;
     // An entry was changed in place since it was indexed: index them all again.
     m_customStrings.clear();
     m_nIndexedStrings = 0;

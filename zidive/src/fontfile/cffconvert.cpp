@@ -124,7 +124,7 @@ bool CDictionary::ConvertFromType1(PFB::CPFB& font) {
     m_charStrings.Alloc(0);
     m_charStrings.Alloc(glyphs);
     CType1ToType2Converter converter(font, this);
-    for (int i = 0; i < glyphs; ++i) converter.Parse(order[i], m_charStrings.m_apData[i]);
+    for (int i = 0; i < glyphs; ++i) converter.Parse(order[i], &m_charStrings.Entry(i));
     return true;
 }
 
@@ -143,8 +143,8 @@ void CDictionary::ConvertToPFB(PFB::CPFB& font) {
 
 bool CDictionary::ConvertToType1(PFB::CPFB& font, PFM::CPFM& metrics) {
     const CCFF& cff = *m_pFont;
-    const char* name = cff.m_nameIndex.m_nCount > 0 && cff.m_nameIndex.m_apData[0]->m_pData != nullptr
-                           ? reinterpret_cast<const char*>(cff.m_nameIndex.m_apData[0]->m_pData)
+    const char* name = cff.m_nameIndex.m_nCount > 0 && cff.m_nameIndex.Entry(0).m_pData != nullptr
+                           ? reinterpret_cast<const char*>(cff.m_nameIndex.Entry(0).m_pData)
                            : "";
     std::snprintf(metrics.szFace, sizeof metrics.szFace, "%s", name);
     std::snprintf(metrics.szDriverInfo, sizeof metrics.szDriverInfo, "%s", name);
@@ -226,7 +226,7 @@ void CDictionary::ConvertNames(PFB::CPFB& font, PFM::CPFM& metrics) {
 void CDictionary::ConvertCharStrings(PFB::CPFB& font) {
     CType2ToType1Converter converter(this, font);
     for (int g = 0; g < m_charStrings.m_nCount; ++g) {
-        const CData& source = *m_charStrings.m_apData[g];
+        const CData& source = m_charStrings.Entry(g);
         if (m_nCharstringType == 1) {
             font.m_apCharStrings[g] =
                 AllocArray<unsigned char>(static_cast<std::size_t>(source.m_nLength) + 1);
@@ -269,7 +269,7 @@ void ReplaceSeacs(CDictionary& font) {
         CType2SeacReplacer replacer(&font, block, components);
         replacer.Parse(g);
         if (!replacer.m_bReplaced || replacer.m_nError != CCharStringParser::eNoError) continue;
-        font.m_charStrings.m_apData[g]->Swap(block);
+        font.m_charStrings.Entry(g).Swap(block);
     }
 }
 
@@ -313,8 +313,8 @@ bool CCFF::ConvertFromType1(PFB::CPFB& font) {
         m_nameIndex.Alloc(0);
         m_nameIndex.Alloc(1);
         const std::size_t length = std::strlen(name);
-        m_nameIndex.m_apData[0]->Alloc(static_cast<unsigned long>(length));
-        std::memcpy(m_nameIndex.m_apData[0]->m_pData, name, length);
+        m_nameIndex.Entry(0).Alloc(static_cast<unsigned long>(length));
+        std::memcpy(m_nameIndex.Entry(0).m_pData, name, length);
     }
     m_topDictIndex.Alloc(0);
     m_topDictIndex.Alloc(1);

@@ -114,11 +114,11 @@ private:
     bool Call(const CIndex& subrs, int depth) {
         if (m_nLastNumber == kNoNumber || depth >= CType2Parser::kMaxSubrDepth) return false;
         const int index = m_nLastValue + CType2Parser::Bias(subrs.m_nCount);
-        if (index < 0 || index >= subrs.m_nCount || subrs.m_apData[index] == nullptr) return false;
+        if (index < 0 || index >= subrs.m_nCount) return false;
         m_pOut->resize(m_nLastNumber);
         m_nLastNumber = kNoNumber;
         --m_nStack;
-        const CData& body = *subrs.m_apData[index];
+        const CData& body = subrs.Entry(index);
         return Run(body.m_pData, body.m_pData + body.m_nLength, depth + 1);
     }
 
@@ -169,13 +169,13 @@ bool CCFF::InlineSubroutines() {
     for (int gid = 0; gid < font->m_charStrings.m_nCount; ++gid) {
         CInliner inliner(m_globalSubrIndex, fontDicts.FontDict(gid).m_subrs);
         std::vector<unsigned char>& glyph = glyphs[static_cast<std::size_t>(gid)];
-        if (!inliner.Inline(*font->m_charStrings.m_apData[gid], glyph)) return false;
+        if (!inliner.Inline(font->m_charStrings.Entry(gid), glyph)) return false;
         // Each entry costs an offset of at most 4 bytes.
         if ((bytes += glyph.size() + 4) >= room) return false;
     }
     for (int gid = 0; gid < font->m_charStrings.m_nCount; ++gid) {
         const std::vector<unsigned char>& glyph = glyphs[static_cast<std::size_t>(gid)];
-        CData& charString = *font->m_charStrings.m_apData[gid];
+        CData& charString = font->m_charStrings.Entry(gid);
         charString.Alloc(glyph.size());
         if (!glyph.empty()) std::memcpy(charString.m_pData, glyph.data(), glyph.size());
     }

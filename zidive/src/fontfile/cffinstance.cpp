@@ -97,8 +97,8 @@ bool CPFB_MM::CreateInstance(CCFF& cff, const double* design, const double* widt
     const std::size_t length = std::strlen(values.m_szFontName);
     cff.m_nameIndex.Alloc(0);
     cff.m_nameIndex.Alloc(1);
-    cff.m_nameIndex.m_apData[0]->Alloc(static_cast<unsigned long>(length));
-    std::memcpy(cff.m_nameIndex.m_apData[0]->m_pData, values.m_szFontName, length);
+    cff.m_nameIndex.Entry(0).Alloc(static_cast<unsigned long>(length));
+    std::memcpy(cff.m_nameIndex.Entry(0).m_pData, values.m_szFontName, length);
     cff.m_topDictIndex.Alloc(0);
     cff.m_topDictIndex.Alloc(1);
     delete cff.m_apFonts[0];
@@ -112,7 +112,7 @@ bool CPFB_MM::CreateInstance(CCFF& cff, const double* design, const double* widt
     for (int g = 0; g < m_nGlyphs; ++g) {
         if (widths != nullptr) PFB::FitGlyphWidth(*this, design, g, widths[g], kWidthTolerance);
         blender.SetTargetWidth(widths != nullptr ? widths[g] : 0);
-        blender.Parse(g, dictionary->m_charStrings.m_apData[g]);
+        blender.Parse(g, &dictionary->m_charStrings.Entry(g));
     }
     return true;
 }

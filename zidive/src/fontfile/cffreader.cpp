@@ -112,7 +112,8 @@ bool ReadPrivate(ZAZ::CBufferedInputStream* stream, CDictionary& dictionary, int
     ParseDict(dictionary, block);
     if (dictionary.m_nSubrsOffset == 0) return true;
     if (SeekTo(stream, dictionary.m_nPrivateOffset + dictionary.m_nSubrsOffset) &&
-        dictionary.m_subrs.Read(stream, true, dictionary.m_pFont->ReadSource()))
+        (dictionary.m_pFont->ReadsGlyphsOnUse() ? dictionary.m_subrs.ReadOnUse(stream)
+                                                : dictionary.m_subrs.Read(stream, true)))
         return true;
     if (font < 0)
         CVRN_LOG_ERROR(sz_Zidive, "Invalid Subrs Index");
@@ -132,7 +133,7 @@ bool ReadFDArray(ZAZ::CBufferedInputStream* stream, CCFF& cff, CDictionary& font
     font.m_nFDArray = fonts.m_nCount;
     for (int j = 0; j < fonts.m_nCount; ++j) {
         CDictionary& fd = *(font.m_apFDArray[j] = new CDictionary(&cff));
-        ParseDict(fd, *fonts.m_apData[j]);
+        ParseDict(fd, fonts.Entry(j));
         if (!ReadPrivate(stream, fd, j)) return false;
     }
     for (int g = 0; g < n; ++g) {
@@ -182,24 +183,16 @@ bool ReadEncoding(ZAZ::CBufferedInputStream* stream, CDictionary& font, int n) {
 // a subroutine the font lacks) becomes an empty glyph; the font stays.
 void RefuseGlyph(CDictionary& font, int gid) {
     CVRN_LOG_ERROR(sz_Zidive, "Glyph {:d} cannot be interpreted; it is left empty.", gid);
-    CData& charString = *font.m_charStrings.m_apData[gid];
+    CData& charString = font.m_charStrings.Entry(gid);
     charString.Alloc(1);
     charString.m_pData[0] = kEndChar;
 }
 
 }  // namespace
 
-bool CCFF::Read(ZAZ::CBufferedInputStream* stream, bool repair, bool deferGlyphs,
-                const CSharedBytes* source) {
+bool CCFF::Read(ZAZ::CBufferedInputStream* stream, bool repair, bool deferGlyphs, bool glyphsOnUse) {
     Clear();
-    // The source serves this read only: what keeps it afterwards are the
-    // INDEXes viewing it.
-    struct CSourceScope {
-        const CSharedBytes*& held;
-        ~CSourceScope() { held = nullptr; }
-    };
-    m_pReadSource = source;
-    const CSourceScope scope{m_pReadSource};
+    m_bGlyphsOnUse = glyphsOnUse;
     if (stream == nullptr || !stream->Reset()) return false;
     stream->SetBigEndian(true);
     for (unsigned char& byte : m_header) byte = static_cast<unsigned char>(Byte(stream));
@@ -221,7 +214,7 @@ bool CCFF::Read(ZAZ::CBufferedInputStream* stream, bool repair, bool deferGlyphs
             return false;
         }
         CVRN_LOG_INFO(sz_Zidive, "Reading CFF font \"{}\"...",
-                      reinterpret_cast<const char*>(m_nameIndex.m_apData[0]->m_pData));
+                      reinterpret_cast<const char*>(m_nameIndex.Entry(0).m_pData));
         if (!m_topDictIndex.Read(stream)) {
             CVRN_LOG_ERROR(sz_Zidive, "Invalid TopDict Index");
             return false;
@@ -230,7 +223,7 @@ bool CCFF::Read(ZAZ::CBufferedInputStream* stream, bool repair, bool deferGlyphs
             CVRN_LOG_ERROR(sz_Zidive, "Invalid Strings Index");
             return false;
         }
-        if (!m_globalSubrIndex.Read(stream, true, source)) {
+        if (!m_globalSubrIndex.Read(stream, true)) {
             CVRN_LOG_ERROR(sz_Zidive, "Invalid Global Subrs Index");
             return false;
         }
@@ -255,12 +248,15 @@ bool CCFF::Read(ZAZ::CBufferedInputStream* stream, bool repair, bool deferGlyphs
 
 bool CCFF::ReadFont(ZAZ::CBufferedInputStream* stream, int i) {
     CDictionary& font = *(m_apFonts[i] = new CDictionary(this));
-    ParseDict(font, *m_topDictIndex.m_apData[i]);
+    ParseDict(font, m_topDictIndex.Entry(i));
     if (font.m_nCharStringsOffset == 0) {
         CVRN_LOG_ERROR(sz_Zidive, "No charstrings.");
         return false;
     }
-    if (!SeekTo(stream, font.m_nCharStringsOffset) || !font.m_charStrings.Read(stream, true, m_pReadSource)) {
+    const bool read =
+        SeekTo(stream, font.m_nCharStringsOffset) &&
+        (m_bGlyphsOnUse ? font.m_charStrings.ReadOnUse(stream) : font.m_charStrings.Read(stream, true));
+    if (!read) {
         CVRN_LOG_ERROR(sz_Zidive, "Invalid CharStrings Index");
         return false;
     }
@@ -309,6 +305,7 @@ bool CCFF::RepairGlyph(int gid) {
 bool CCFF::RepairGlyphs(const std::vector<unsigned char>* kept) {
     if (m_bRepairRefused) return false;
     if (m_aUnrepaired.empty()) return true;
+    if (kept == nullptr) ReadWaitingGlyphData();
     CType2Parser parser(m_apFonts[0]);
     const std::size_t count =
         kept != nullptr ? std::min(kept->size(), m_aUnrepaired.size()) : m_aUnrepaired.size();
@@ -318,6 +315,17 @@ bool CCFF::RepairGlyphs(const std::vector<unsigned char>* kept) {
     }
     if (kept == nullptr) m_aUnrepaired = {};
     return true;
+}
+
+void CCFF::ReadWaitingGlyphData() {
+    for (int i = 0; i < m_nameIndex.m_nCount && i < kMaxFonts; ++i) {
+        CDictionary* font = m_apFonts[i];
+        if (font == nullptr) continue;
+        font->m_charStrings.ReadWaitingEntries();
+        font->m_subrs.ReadWaitingEntries();
+        for (int j = 0; j < font->m_nFDArray && font->m_apFDArray != nullptr; ++j)
+            if (font->m_apFDArray[j] != nullptr) font->m_apFDArray[j]->m_subrs.ReadWaitingEntries();
+    }
 }
 
 void CCFF::TakeGlyphRepairs(const CCFF& source) {

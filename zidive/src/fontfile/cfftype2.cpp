@@ -81,9 +81,8 @@ public:
 // blanked: control bytes, bytes from 0x80 up, quotes, separators, wildcards.
 std::string SafeFontName(const CCFF* font) {
     std::string name;
-    if (font != nullptr && font->m_nameIndex.m_nCount > 0 &&
-        font->m_nameIndex.m_apData[0]->m_pData != nullptr)
-        name = reinterpret_cast<const char*>(font->m_nameIndex.m_apData[0]->m_pData);
+    if (font != nullptr && font->m_nameIndex.m_nCount > 0 && font->m_nameIndex.Entry(0).m_pData != nullptr)
+        name = reinterpret_cast<const char*>(font->m_nameIndex.Entry(0).m_pData);
     for (char& c : name) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte >= 0x7F || std::strchr("\"#'()*,/:;\\^", c) != nullptr) c = ' ';
@@ -229,7 +228,7 @@ int CType2Parser::Parse(int glyph) {
             End(eBadIndex);
         }
         m_dWidth = FontDict(glyph).m_dDefaultWidthX;
-        return CCharStringParser::Parse(*m_pDictionary->m_charStrings.m_apData[glyph], false);
+        return CCharStringParser::Parse(m_pDictionary->m_charStrings.Entry(glyph), false);
     } catch (int code) {
         m_nError = code;
         return 0;
@@ -513,7 +512,7 @@ int CType2Parser::CallSubr(bool global, int n, const Operand* stack) {
     else
         OnCallSubr(static_cast<int>(index));
     ++m_nDepth;
-    CCharStringParser::Parse(*subrs.m_apData[index], false);
+    CCharStringParser::Parse(subrs.Entry(index), false);
     --m_nDepth;
     if (m_bEnded) m_nPos = m_nCodeLength;
     return 0;

@@ -136,7 +136,7 @@ bool PlacePrivate(CDictionary& dictionary, std::uint64_t& p) {
 bool StoreFontDicts(const CDictionary& font, CIndex& fontDicts) {
     fontDicts.Alloc(font.m_nFDArray);
     for (int j = 0; j < font.m_nFDArray; ++j)
-        if (!font.m_apFDArray[j]->StoreTopDict(*fontDicts.m_apData[j])) return StoreFailed();
+        if (!font.m_apFDArray[j]->StoreTopDict(fontDicts.Entry(j))) return StoreFailed();
     return true;
 }
 
@@ -307,9 +307,10 @@ bool CCFF::Write(ZAZ::CBufferedOutputStream* stream) {
     std::vector<TEncoding> encodings;
     if (!CheckFonts(*this, encodings)) return false;
     const int fonts = m_nameIndex.m_nCount;
+    ReadWaitingGlyphData();
     for (int i = 0; i < fonts; ++i) {
         SetPlaceholders(*m_apFonts[i]);
-        if (!m_apFonts[i]->StoreTopDict(*m_topDictIndex.m_apData[i])) return StoreFailed();
+        if (!m_apFonts[i]->StoreTopDict(m_topDictIndex.Entry(i))) return StoreFailed();
     }
     // Each pass can only shorten the Top DICTs, which moves what follows
     // them forward; the layout is final once the end stops moving.
@@ -317,7 +318,7 @@ bool CCFF::Write(ZAZ::CBufferedOutputStream* stream) {
         std::uint64_t p = kHeaderSize + m_nameIndex.GetSize() + m_topDictIndex.GetSize() +
                           m_stringIndex.GetSize() + m_globalSubrIndex.GetSize();
         for (int i = 0; i < fonts; ++i)
-            if (!PlaceFont(*m_apFonts[i], encodings[i], *m_topDictIndex.m_apData[i], p)) return false;
+            if (!PlaceFont(*m_apFonts[i], encodings[i], m_topDictIndex.Entry(i), p)) return false;
         if (p >= previous) break;
         previous = p;
     }

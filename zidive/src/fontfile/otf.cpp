@@ -1,7 +1,6 @@
 #include "zidive/fontfile/otf.h"
 
-#include <cstdlib>
-#include <cstring>
+#include "radeze/bsebufferedstream.h"
 
 namespace OTF {
 
@@ -11,18 +10,28 @@ COTF::COTF() {
     m_aKnownTables.push_back({TTF::MakeTag('C', 'F', 'F', ' '), &m_cff});
 }
 
-void CSharedCFFTable::Share() {
-    m_nSharedLength = m_pData != nullptr ? m_nLength : 0;
-    m_pShared.reset(m_pData, [](unsigned char* data) { std::free(data); });
-    if (m_nSharedLength == 0) m_pShared.reset();
-    Init();
+CSourceCFFTable::CSourceCFFTable() = default;
+
+CSourceCFFTable::~CSourceCFFTable() = default;
+
+void CSourceCFFTable::SetSource(ZAZ::CBufferedInputStream* stream, std::uint32_t offset,
+                                std::uint32_t length) {
+    m_pSource = stream;
+    m_nOffset = offset;
+    m_nSourceLength = length;
 }
 
-bool CSharedCFFTable::OnStore(TTF::CTTF*) {
-    if (m_pShared == nullptr || m_nSharedLength == 0) return false;
-    Alloc(m_nSharedLength);
-    std::memcpy(m_pData, m_pShared.get(), m_nSharedLength);
-    return true;
+void CSourceCFFTable::ForgetSource() {
+    SetSource(nullptr, 0, 0);
+}
+
+bool CSourceCFFTable::OnStore(TTF::CTTF*) {
+    if (m_pSource == nullptr || m_nSourceLength == 0) return false;
+    AllocForRead(m_nSourceLength);
+    if (m_pSource->Seek(m_nOffset) && m_pSource->ReadAll(m_pData, m_nSourceLength) == m_nSourceLength)
+        return true;
+    Alloc(0);
+    return false;
 }
 
 }  // namespace OTF

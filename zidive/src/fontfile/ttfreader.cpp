@@ -270,6 +270,10 @@ void CTTF::ReadTableData(CBufferedInputStream& stream) {
         CTable* table = GetKnownTable(entry.tag);
         entry.m_bOwned = table == nullptr;
         entry.m_pObject = entry.m_bOwned ? new CTable : table;
+        if (table != nullptr && table->StaysInSource()) {
+            table->Alloc(0);
+            continue;
+        }
         entry.m_pObject->AllocForRead(entry.length);
         entry.m_pObject->m_nPos = 0;
         if (entry.length == 0) continue;

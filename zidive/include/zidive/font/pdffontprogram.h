@@ -692,10 +692,10 @@ public:
 
     CFF::CCFF m_cff;
 
-    // Reads as OnRead does, from stream whose bytes source holds in memory:
-    // the charstrings and subroutines view source in place and keep it
-    // alive rather than copy it.
-    bool ReadInPlace(ZAZ::CBufferedInputStream* stream, const CFF::CSharedBytes& source, bool repair);
+    // Reads as OnRead does, leaving the charstrings in stream until their
+    // glyphs are used (CCFF::Read); stream must be owned by references and
+    // stay unchanged while the program is kept.
+    bool ReadFromSource(ZAZ::CBufferedInputStream* stream, bool repair);
 
 protected:
     // The name is not used. The read interprets no glyph, with repair or
@@ -707,6 +707,7 @@ protected:
     bool OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName, bool repair) override;
 
 private:
+    bool ReadFont(ZAZ::CBufferedInputStream* stream, bool repair, bool glyphsOnUse);
     // The file form OnWrite writes: null when written, else why not.
     const char* WriteFileForm(ZAZ::CBufferedOutputStream* stream, CFont* font, const char* fileName,
                               bool fileForm, bool extractableNames);
@@ -910,9 +911,11 @@ public:
     CFontProgramOpenType();
 
 private:
-    // The sfnt's CFF table, whose bytes the CFF part views; declared first,
+    // The sfnt's CFF table, whose bytes stay in the source; declared first,
     // it outlives the sfnt that refers to it.
-    OTF::CSharedCFFTable m_cffTable;
+    OTF::CSourceCFFTable m_cffTable;
+
+    static bool SourceHolds(ZAZ::CBufferedInputStream& stream, const TTF::CDirectoryEntry& entry);
 
 public:
     CFontProgramTrueType m_trueType;

@@ -80,13 +80,6 @@ private:
     bool m_bView = false;
 };
 
-// Bytes several owners keep alive together: the data of a font held in
-// memory, whose INDEXes view them in place rather than copy them.
-struct CSharedBytes {
-    std::shared_ptr<unsigned char[]> data;
-    std::uint64_t length = 0;
-};
-
 // A counted array of blocks, the CFF INDEX. The entries an empty INDEX grows
 // to are made in one array; those added later are allocated one by one.
 class CIndex : public CTypes {
@@ -94,7 +87,7 @@ public:
     // The count of an INDEX takes 16 bits.
     static constexpr int kMaxCount = 0xFFFF;
 
-    CIndex() = default;
+    CIndex();
     CIndex(const CIndex&) = delete;
     CIndex& operator=(const CIndex&) = delete;
     virtual ~CIndex();
@@ -112,30 +105,67 @@ public:
     // as one block that the entries view (charstrings and subroutines,
     // 65,535 of them in a CJK font); an INDEX whose block cannot be had (an
     // entry too large, data past the stream's end, no memory for the block)
-    // is read entry by entry, with the same failures. With source, the
-    // stream's bytes held in memory (byte p at position p), the views point
-    // into source and share it instead of reading a block of their own; the
-    // entries then must not be written in place (Alloc first, as always).
-    bool Read(ZAZ::CBufferedInputStream* stream, bool views = false, const CSharedBytes* source = nullptr);
+    // is read entry by entry, with the same failures.
+    bool Read(ZAZ::CBufferedInputStream* stream, bool views = false);
+    // Reads the INDEX as Read with views does, its entries left in the
+    // stream until asked for (Entry): the charstrings of a font of which a
+    // few glyphs are used, 14 MB in a CJK font. The stream, which must be
+    // owned by references (a CObject made with new), is kept while entries
+    // wait. An INDEX that Read with views would read entry by entry is read
+    // so at once, with its failures.
+    bool ReadOnUse(ZAZ::CBufferedInputStream* stream);
+    // Reads every entry still waiting as one block that they view: for
+    // operations on every glyph, before they ask for each. False when the
+    // stream no longer gives the bytes; the entries then read as empty.
+    bool ReadWaitingEntries();
+    // Entry i, which the caller found below m_nCount. An entry waiting in
+    // the stream is read first; one the stream no longer gives is empty,
+    // logged.
+    CData& Entry(int i) const;
+    // Exchanges entries a and b, each waiting one with its place; only one
+    // moving to a slot added after the read is read first.
+    void SwapEntries(int a, int b);
+    // Frees the bytes of entry i, reading none.
+    void FreeEntry(int i);
     // Gives every entry that views the block read a block of its own and
     // frees the block: for an INDEX that keeps a few of its entries (a
-    // subset's charstrings), so that it no longer holds all of them.
+    // subset's charstrings), so that it no longer holds all of them. Entries
+    // still waiting in the stream are read first.
     void OwnEntries();
     // Writes the INDEX at the stream's position and flushes the stream;
     // false, writing nothing, for more than kMaxCount entries, and false when
     // its target does not take every byte.
     bool Write(ZAZ::CBufferedOutputStream* stream) const;
 
-    CData** m_apData = nullptr;
     int m_nCount = 0;
 
 private:
+    // Where the entries waiting to be read lie: the stream, the position of
+    // the byte before the INDEX's data and, per slot, an entry's offset from
+    // there and its length (0 for one freed unread).
+    struct CWaiting;
+    struct CPlace {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+
+    // Reads the offsets of an INDEX of count entries from the stream's
+    // position, checking that they ascend; false, logged, when not.
+    static bool ReadOffsets(ZAZ::CBufferedInputStream* stream, int count,
+                            std::vector<std::uint64_t>& offsets);
+    // Whether one block can hold the entries at base with offsets: none
+    // above kMaxBlockSize, and all of them within the stream.
+    static bool HoldsBlock(ZAZ::CBufferedInputStream* stream, long long base,
+                           const std::vector<std::uint64_t>& offsets);
+    // Reads the m_nCount entries at base with offsets one by one.
+    bool ReadEach(ZAZ::CBufferedInputStream* stream, long long base,
+                  const std::vector<std::uint64_t>& offsets);
     // The offset size that holds offsets up to last.
     static int OffsetSize(std::uint64_t last);
     // Makes the entries views into one block read at base with offsets;
     // false, nothing read, when the block cannot be had.
     bool ReadViews(ZAZ::CBufferedInputStream* stream, long long base,
-                   const std::vector<std::uint64_t>& offsets, const CSharedBytes* source);
+                   const std::vector<std::uint64_t>& offsets);
     // Whether entry lies in m_pEntries, which frees it.
     bool InArray(const CData* entry) const;
 
@@ -143,11 +173,13 @@ private:
     // one entry at a time costs linear time.
     int m_nCapacity = 0;
     // The entries made when the INDEX grew from empty, and the bytes that
-    // views of a block read point into (a block of its own or the source
-    // shared).
+    // views of a block read point into.
     std::unique_ptr<CData[]> m_pEntries;
     int m_nEntries = 0;
     std::shared_ptr<unsigned char[]> m_pBlock;
+    // The slots, a null one waiting in the stream (m_pWaiting).
+    CData** m_apData = nullptr;
+    std::unique_ptr<CWaiting> m_pWaiting;
 };
 
 // Splits DICT data or a Type 2 charstring into operands, kept on a stack, and
@@ -640,12 +672,16 @@ public:
     // of a font of 65,535 interprets only those; it then fails only for a
     // broken structure. Without repair the glyphs are then only counted
     // against the same budget, a glyph that does not interpret kept as it is.
-    // With source, the stream's bytes held in memory, the charstrings and
-    // subroutines view them in place and keep them alive (CIndex::Read).
+    // With glyphsOnUse the charstrings and local subroutines stay in the
+    // stream until a glyph needs them (CIndex::ReadOnUse); the stream must
+    // then be owned by references and stay unchanged while the font is kept.
     bool Read(ZAZ::CBufferedInputStream* stream, bool repair, bool deferGlyphs = false,
-              const CSharedBytes* source = nullptr);
-    // The source of the read in progress; null outside Read or without one.
-    const CSharedBytes* ReadSource() const { return m_pReadSource; }
+              bool glyphsOnUse = false);
+    // Whether the read in progress leaves them in its stream.
+    bool ReadsGlyphsOnUse() const { return m_bGlyphsOnUse; }
+    // Reads the charstrings and local subroutines still in the stream, each
+    // INDEX's at once: for operations on every glyph.
+    void ReadWaitingGlyphData();
     // Interprets glyph gid of the first font once, if a deferring read left
     // it, emptying it when it fails and the read repaired; false once the
     // glyphs so interpreted run more than kMaxRepairOperators operators
@@ -732,7 +768,8 @@ private:
     // is then emptied.
     bool m_bRepairEmpties = false;
 
-    const CSharedBytes* m_pReadSource = nullptr;
+    // Whether the read in progress leaves glyph data in its stream.
+    bool m_bGlyphsOnUse = false;
 
     int FindCustomString(const std::string& s);
     bool ReadFont(ZAZ::CBufferedInputStream* stream, int i);

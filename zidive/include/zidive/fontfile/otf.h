@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "radeze/bseobject.h"
 #include "zidive/fontfile/ttf.h"
 
 namespace OTF {
@@ -14,20 +15,28 @@ namespace OTF {
 // The 'CFF ' table: bytes only, neither parsed nor rebuilt.
 class COTF_CFF : public TTF::CTable {};
 
-// A 'CFF ' table whose bytes, once read, move into a block that others
-// share (the CFF font read from them views it in place): the table then
-// holds no bytes of its own, and writing the sfnt copies the block's back
-// into it (OnStore), unless new bytes were put into the table meanwhile.
-class CSharedCFFTable : public TTF::CTable {
+// A 'CFF ' table whose bytes stay in the font's source when the sfnt is
+// read (15 MB in a CJK font): the CFF font reads from there what it needs.
+// Writing the sfnt with the table as read takes them from the source then
+// (OnStore), unless new bytes were put into the table meanwhile.
+class CSourceCFFTable : public TTF::CTable {
 public:
-    // Moves the bytes read into the shared block, replacing the one before;
-    // the table is then empty. Without bytes the block is let go.
-    void Share();
-    // The bytes of the block; false when there is none.
+    CSourceCFFTable();
+    ~CSourceCFFTable() override;
+
+    bool StaysInSource() const override { return true; }
+    // Where the bytes lie: length bytes at offset in stream, which must be
+    // owned by references (a CObject made with new) and is kept.
+    void SetSource(ZAZ::CBufferedInputStream* stream, std::uint32_t offset, std::uint32_t length);
+    void ForgetSource();
+    // The bytes from the source; false without one or when it no longer
+    // gives them all.
     bool OnStore(TTF::CTTF* font) override;
 
-    std::shared_ptr<unsigned char[]> m_pShared;
-    std::uint32_t m_nSharedLength = 0;
+private:
+    ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> m_pSource;
+    std::uint32_t m_nOffset = 0;
+    std::uint32_t m_nSourceLength = 0;
 };
 
 // Room for a VORG table. It is not registered: a VORG table read from a file

@@ -41,6 +41,10 @@ public:
     // A plain table models nothing: both return false.
     virtual bool OnStore(CTTF* font);
     virtual bool OnLoad(CTTF* font);
+    // Whether reading the font leaves the table's bytes in its source, for a
+    // table whose reader reads there the parts it needs; OnStore then reads
+    // them when the font is written.
+    virtual bool StaysInSource() const { return false; }
 
     // Forgets the data without freeing it, for a block handed to a new owner.
     void Init();
