@@ -100,9 +100,9 @@ void CResources::ForgetFonts() {
 ZAZ::CObjectPtr<CFont> CResources::CreateFont(PDF::CFont* font, CDocument* document,
                                               const CGraphicsState& state, bool knockout,
                                               ZAZ::IErrorContext* context) {
+    if (auto* type3 = dynamic_cast<PDF::CType3Font*>(font); type3 != nullptr)
+        return CreateType3Font(type3, document, state, knockout, context).Get();
     if (font == nullptr) return nullptr;
-    if (font->IsType3())
-        return CreateType3Font(static_cast<PDF::CType3Font*>(font), document, state, knockout, context).Get();
     ZAZ::CObjectPtr<CFont>& cached = FontCaches().fonts[font];
     if (cached != nullptr) return cached;
     if (auto* type0 = dynamic_cast<PDF::CType0Font*>(font); type0 != nullptr) {

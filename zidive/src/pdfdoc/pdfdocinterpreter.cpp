@@ -156,8 +156,7 @@ CGraphicsState::TParam CContentStreamParser::MoveToNextLine() {
 void CContentStreamParser::GetTextFillStrokeClip(bool& fill, bool& stroke, bool& clip) {
     m_stack.GetTextParams();
     const int mode = m_stack.GetTextRenderingMode();
-    PDF::CFont* font = m_stack.m_textParams.m_pFont;
-    if (font != nullptr && font->IsType3()) {
+    if (dynamic_cast<PDF::CType3Font*>(m_stack.m_textParams.m_pFont) != nullptr) {
         const PDF::CFile* file = m_pDocument != nullptr ? m_pDocument->GetFile() : nullptr;
         const bool afterVersion1 = file != nullptr && file->GetVersion().m_nMajor > 1;
         fill = mode != 3 && !(afterVersion1 && mode == 7);

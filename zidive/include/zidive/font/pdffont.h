@@ -95,9 +95,6 @@ public:
     // without one.
     virtual IByteStream* GetCharProc(const char* glyphName) { return nullptr; }
     virtual int GetType() { return kType1; }
-    // GetType() == kType3 without asking a composite font, whose kind is its
-    // descendant's (read on first use): text showing asks it per operator.
-    bool IsType3() { return !IsCID() && GetType() == kType3; }
     // The base font name decoded to UTF-16 (with its subset tag), computed
     // once until UpdateBaseFont.
     virtual const ZAZ::CBasicString<unsigned short>& GetBaseFont();
