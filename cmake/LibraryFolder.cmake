@@ -47,6 +47,7 @@ function(cvrn_library_tests name)
   target_link_libraries(${name}_tests PRIVATE ${name}_internal cvrn_test_data GTest::gtest GTest::gmock
     GTest::gtest_main)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+  target_compile_options(${name}_tests PRIVATE ${CVRN_TEST_COMPILE_OPTIONS})
   # Tests assign and move objects to themselves on purpose.
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${name}_tests PRIVATE -Wno-self-assign-overloaded -Wno-self-move)
