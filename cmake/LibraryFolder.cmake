@@ -13,6 +13,27 @@ function(cvrn_library name folder)
   target_link_libraries(${name}_internal INTERFACE ${name})
 endfunction()
 
+# A build that runs only the tests whose names match a pattern (the tsan
+# preset) compiles only the test sources that hold such a name: those whose
+# text matches CVRN_TEST_SOURCES_NAMING, a pattern of the words the test
+# names are picked by. A test's name is written in its source, so every test
+# that can match is built; an empty pattern keeps every source.
+function(cvrn_keep_sources_naming list_name)
+  if(NOT CVRN_TEST_SOURCES_NAMING)
+    return()
+  endif()
+  set(kept "")
+  # A source edited to hold such a test joins the build at once.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${${list_name}})
+  foreach(source IN LISTS ${list_name})
+    file(STRINGS ${source} naming REGEX "${CVRN_TEST_SOURCES_NAMING}" LIMIT_COUNT 1)
+    if(naming)
+      list(APPEND kept ${source})
+    endif()
+  endforeach()
+  set(${list_name} ${kept} PARENT_SCOPE)
+endfunction()
+
 # One GoogleTest binary per library folder, from tests/<folder>/*_test.cpp
 # (the folder defaults to the library's name) and the sub-folders that mirror
 # the library's own; test helpers in tests/<folder> are found from any of
@@ -38,10 +59,19 @@ function(cvrn_library_tests name)
   if(NOT sources)
     return()
   endif()
+  set(built ${CVRN_BUILD_UNIT_TESTS})
+  set(named ${sources})
+  cvrn_keep_sources_naming(named)
+  if(named)
+    set(sources ${named})
+  else()
+    set(built OFF)
+  endif()
   add_executable(${name}_tests ${sources})
-  # Left out, the program is still defined (for the settings the tests
-  # make on it) but neither built nor run.
-  if(NOT CVRN_BUILD_UNIT_TESTS)
+  # Left out, or holding no test of the names a build runs, the program is
+  # still defined (for the settings the tests make on it) but neither built
+  # nor run.
+  if(NOT built)
     set_target_properties(${name}_tests PROPERTIES EXCLUDE_FROM_ALL TRUE)
   endif()
   target_link_libraries(${name}_tests PRIVATE ${name}_internal cvrn_test_data GTest::gtest GTest::gmock
@@ -53,7 +83,7 @@ function(cvrn_library_tests name)
     target_compile_options(${name}_tests PRIVATE -Wno-self-assign-overloaded -Wno-self-move)
   endif()
 
-  if(NOT CVRN_BUILD_UNIT_TESTS)
+  if(NOT built)
     return()
   elseif(CVRN_TEST_DISCOVERY)
     gtest_discover_tests(${name}_tests

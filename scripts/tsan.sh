@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The tests that run threads, under ThreadSanitizer: builds the test programs
 # that hold them in the tsan preset (clang, its own build folder, no fuzz
-# targets) and runs them through the tsan test preset, which picks them by
+# targets; of the GoogleTest programs only the sources whose text names such
+# a test) and runs them through the tsan test preset, which picks them by
 # name. A data race, a lock-order inversion or any other report of the
 # sanitizer fails the test that caused it.
 # Parallelism follows CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL
