@@ -79,7 +79,7 @@ void ForEachPiece(xmlNodePtr first, int nesting, TPut& put) {
         if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
             if (node->content != nullptr) put(node->content);
         } else if (node->type == XML_ENTITY_REF_NODE && nesting < kMaxEntityNesting) {
-            if (const xmlEntityPtr entity = xmlGetDocEntity(node->doc, node->name))
+            if (const xmlEntityPtr entity = LibXml2().xmlGetDocEntity(node->doc, node->name))
                 ForEachPiece(entity->children, nesting + 1, put);
         }
         return false;
@@ -94,15 +94,15 @@ TXmlText ReadContent(xmlNodePtr node) {
         node->type == XML_ATTRIBUTE_NODE) {
         first = node->children;
     } else if (node->type == XML_ENTITY_REF_NODE) {
-        const xmlEntityPtr entity = xmlGetDocEntity(node->doc, node->name);
+        const xmlEntityPtr entity = LibXml2().xmlGetDocEntity(node->doc, node->name);
         first = entity != nullptr ? entity->children : nullptr;
     } else {
-        return TXmlText(xmlNodeGetContent(node));
+        return TXmlText(LibXml2().xmlNodeGetContent(node));
     }
     std::size_t size = 0;
     auto measure = [&size](const xmlChar* text) { size += std::strlen(reinterpret_cast<const char*>(text)); };
     ForEachPiece(first, 0, measure);
-    TXmlText content(static_cast<xmlChar*>(xmlMallocAtomic(size + 1)));
+    TXmlText content(static_cast<xmlChar*>(LibXml2().mallocAtomic.Get()(size + 1)));
     if (content == nullptr) return content;
     xmlChar* end = content.get();
     auto fill = [&end](const xmlChar* text) {
@@ -118,7 +118,7 @@ TXmlText ReadContent(xmlNodePtr node) {
 TXmlText ReadAttributeValue(xmlAttrPtr attribute) {
     if (attribute == nullptr) return nullptr;
     if (attribute->type == XML_ATTRIBUTE_NODE) return ReadContent(reinterpret_cast<xmlNodePtr>(attribute));
-    return TXmlText(xmlStrdup(reinterpret_cast<xmlAttributePtr>(attribute)->defaultValue));
+    return TXmlText(LibXml2().xmlStrdup(reinterpret_cast<xmlAttributePtr>(attribute)->defaultValue));
 }
 
 const CNode* ChildOf(const ZAZ::CContextError& error) {
@@ -213,8 +213,8 @@ bool IsOwnDocument(const xmlDoc* document) {
 }
 
 void EnsureThreadHooks() {
-    if (xmlDeregisterNodeDefaultValue == deregisterNode) return;
-    t_previousDeregister = xmlDeregisterNodeDefault(deregisterNode);
+    if (LibXml2().deregisterNodeDefaultValue.Get() == deregisterNode) return;
+    t_previousDeregister = LibXml2().xmlDeregisterNodeDefault(deregisterNode);
 }
 
 void deregisterNode(xmlNodePtr node) {
@@ -245,10 +245,10 @@ xmlParserInputPtr LoadUnlessRefused(const char* url, const char* id, xmlParserCt
 void EnsureLoader() {
     static std::mutex mutex;
     const std::lock_guard lock(mutex);
-    const xmlExternalEntityLoader current = xmlGetExternalEntityLoader();
+    const xmlExternalEntityLoader current = LibXml2().xmlGetExternalEntityLoader();
     if (current == LoadUnlessRefused) return;
     g_previousLoader = current;
-    xmlSetExternalEntityLoader(LoadUnlessRefused);
+    LibXml2().xmlSetExternalEntityLoader(LoadUnlessRefused);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "cvrnxml/xmlnode.h"
+#include "libxml2api.h"
 #include "radeze/bseobject.h"
 
 namespace ZAZ {
@@ -30,7 +31,7 @@ struct CFreeDeleter {
 using TUtf8 = std::unique_ptr<char, CFreeDeleter>;
 // Text that libxml2 allocated (xmlNodeGetContent and the like).
 struct CXmlFreeDeleter {
-    void operator()(xmlChar* text) const { xmlFree(text); }
+    void operator()(xmlChar* text) const { LibXml2().free.Get()(text); }
 };
 using TXmlText = std::unique_ptr<xmlChar, CXmlFreeDeleter>;
 

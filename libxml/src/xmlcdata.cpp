@@ -14,7 +14,7 @@ int CCData::Accept(IVisitor& visitor) {
 }
 
 bool CCData::IsElementContentWhitespace() const {
-    return IsValid() && xmlIsBlankNode(NodeOf(this)) != 0;
+    return IsValid() && LibXml2().xmlIsBlankNode(NodeOf(this)) != 0;
 }
 
 }  // namespace XML

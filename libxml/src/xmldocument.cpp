@@ -74,8 +74,8 @@ void StartElement(void* parserContext, const xmlChar* localName, const xmlChar* 
     if (++state->depth > kMaxElementDepth) {
         ReportParseError(state->context, kXmlError,
                          "Elements nested deeper than " + std::to_string(kMaxElementDepth) + " levels",
-                         xmlSAX2GetLineNumber(parser), xmlSAX2GetColumnNumber(parser));
-        xmlStopParser(parser);
+                         LibXml2().xmlSAX2GetLineNumber(parser), LibXml2().xmlSAX2GetColumnNumber(parser));
+        LibXml2().xmlStopParser(parser);
         parser->wellFormed = 0;
         return;
     }
@@ -101,13 +101,13 @@ void IgnoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*)
 void Reference(void* parserContext, const xmlChar* name) {
     const CParseState* state = StateOf(parserContext);
     auto* parser = static_cast<xmlParserCtxtPtr>(parserContext);
-    const xmlEntityPtr entity = xmlGetDocEntity(parser->myDoc, name);
+    const xmlEntityPtr entity = LibXml2().xmlGetDocEntity(parser->myDoc, name);
     if (entity != nullptr && entity->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY)
         ReportParseError(
             state->context, kXmlWarning,
             "External entity '" + std::string(reinterpret_cast<const char*>(name)) + "' was not read",
-            xmlSAX2GetLineNumber(parser), xmlSAX2GetColumnNumber(parser));
-    xmlSAX2Reference(parserContext, name);
+            LibXml2().xmlSAX2GetLineNumber(parser), LibXml2().xmlSAX2GetColumnNumber(parser));
+    LibXml2().xmlSAX2Reference(parserContext, name);
 }
 
 void HookParser(xmlParserCtxtPtr parser, CParseState& state, bool keepBlanks) {
@@ -122,7 +122,8 @@ void HookParser(xmlParserCtxtPtr parser, CParseState& state, bool keepBlanks) {
     sax->reference = Reference;
     // The host's keep-blanks default must not decide.
     parser->keepBlanks = keepBlanks ? 1 : 0;
-    sax->ignorableWhitespace = keepBlanks ? xmlSAX2Characters : xmlSAX2IgnorableWhitespace;
+    sax->ignorableWhitespace =
+        keepBlanks ? LibXml2().xmlSAX2Characters : LibXml2().xmlSAX2IgnorableWhitespace;
     parser->_private = &state;
 }
 
@@ -162,7 +163,7 @@ private:
                 break;
             case XML_ENTITY_REF_NODE:
                 // Each reference costs a step of every read, even of an empty entity.
-                total += Expansion(xmlGetDocEntity(m_document, node->name)) + 1;
+                total += Expansion(LibXml2().xmlGetDocEntity(m_document, node->name)) + 1;
                 break;
             case XML_ELEMENT_NODE:
                 for (xmlAttrPtr attribute = node->properties; attribute != nullptr;
@@ -203,9 +204,10 @@ bool HasEntityDeclarations(xmlDocPtr document) {
 // ------------------------------------------------------------------ module
 
 bool CLibraryHandle::Initialize() {
-    xmlCheckVersion(LIBXML_VERSION);
-    xmlInitParser();
-    xmlThrDefDeregisterNodeDefault(deregisterNode);
+    if (!LoadLibXml2()) return false;
+    LibXml2().xmlCheckVersion(LIBXML_VERSION);
+    LibXml2().xmlInitParser();
+    LibXml2().xmlThrDefDeregisterNodeDefault(deregisterNode);
     EnsureThreadHooks();
     CVRN_LOG_INFO(ZAZ::Logging::sz_Libxml, "Module initialized.");
     return true;
@@ -221,13 +223,12 @@ bool CLibraryHandle::EnsureStarted() {
 CDocument::CDocument(ZAZ::IBasicStream<unsigned char>* stream, CUri* baseUri, bool keepBlanks, CUriPool* pool,
                      ZAZ::IErrorContext* errorContext, bool utf8)
     : m_pParentContext(errorContext) {
-    Initialize(pool);
-    Parse(stream, baseUri, keepBlanks, utf8);
+    if (Initialize(pool)) Parse(stream, baseUri, keepBlanks, utf8);
 }
 
 CDocument::CDocument(CUriPool* pool, ZAZ::IErrorContext* errorContext) : m_pParentContext(errorContext) {
-    Initialize(pool);
-    const xmlDocPtr document = xmlNewDoc(nullptr);
+    if (!Initialize(pool)) return;
+    const xmlDocPtr document = LibXml2().xmlNewDoc(nullptr);
     if (document == nullptr) return;
     RegisterDocument(document);
     SetHandle(document);
@@ -247,13 +248,13 @@ CDocument::~CDocument() {
     EnsureThreadHooks();
     document->_private = nullptr;
     SetHandle(nullptr);
-    xmlFreeDoc(document);
+    LibXml2().xmlFreeDoc(document);
     UnregisterDocument(document);
 }
 
 bool CDocument::Initialize(CUriPool* pool) {
     const bool started = CLibraryHandle::EnsureStarted();
-    EnsureThreadHooks();
+    if (started) EnsureThreadHooks();
     m_pUriPool = ZAZ::IsValidPointer(pool) ? pool : new CUriPool;
     return started;
 }
@@ -261,23 +262,23 @@ bool CDocument::Initialize(CUriPool* pool) {
 void CDocument::Parse(ZAZ::IBasicStream<unsigned char>* stream, CUri* baseUri, bool keepBlanks, bool utf8) {
     if (!ZAZ::IsValidPointer(stream)) stream = nullptr;
     const TUtf8 url = ToUtf8(ZAZ::IsValidPointer(baseUri) ? baseUri->GetString() : nullptr);
-    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    xmlParserCtxtPtr parser = LibXml2().xmlNewParserCtxt();
     if (parser == nullptr) return;
     CParseState state{this, nullptr, nullptr};
     HookParser(parser, state, keepBlanks);
     const int options =
         XML_PARSE_NONET | (keepBlanks ? 0 : XML_PARSE_NOBLANKS) | (utf8 ? XML_PARSE_IGNORE_ENC : 0);
     const xmlDocPtr document =
-        xmlCtxtReadIO(parser, readFromZAZStream, nullptr, stream, url.get(), nullptr, options);
-    xmlFreeParserCtxt(parser);
+        LibXml2().xmlCtxtReadIO(parser, readFromZAZStream, nullptr, stream, url.get(), nullptr, options);
+    LibXml2().xmlFreeParserCtxt(parser);
     if (document == nullptr) return;
     if (HasEntityDeclarations(document)) {
         if (const xmlNodePtr reference = CEntityExpansion(document).FirstReferencePastBound()) {
             ReportParseError(
                 this, kXmlError,
                 "Entity references expand to more than " + std::to_string(kMaxEntityExpansion) + " bytes",
-                static_cast<int>(xmlGetLineNo(reference)), 0);
-            xmlFreeDoc(document);
+                static_cast<int>(LibXml2().xmlGetLineNo(reference)), 0);
+            LibXml2().xmlFreeDoc(document);
             return;
         }
     }
@@ -298,7 +299,7 @@ ZAZ::IErrorContext* CDocument::GetParentContext() {
 }
 
 CElement* CDocument::_GetDocumentElement() const {
-    return CElement::ElementFromHandle(xmlDocGetRootElement(static_cast<xmlDocPtr>(GetHandle())));
+    return CElement::ElementFromHandle(LibXml2().xmlDocGetRootElement(static_cast<xmlDocPtr>(GetHandle())));
 }
 
 // ------------------------------------------------------------------ factory
@@ -322,7 +323,8 @@ CElement* CDocument::CreateElement(const unsigned short* name) {
 CElement* CDocument::CreateElement(const CNamespaceDecl* decl, const unsigned short* name) {
     const TUtf8 utf8 = ToUtf8(name);
     if (!IsValid() || utf8 == nullptr) return nullptr;
-    return CElement::ElementFromHandle(xmlNewDocNode(DocOf(this), NamespaceOf(decl), XmlText(utf8), nullptr));
+    return CElement::ElementFromHandle(
+        LibXml2().xmlNewDocNode(DocOf(this), NamespaceOf(decl), XmlText(utf8), nullptr));
 }
 
 CElement* CDocument::CreateElementDeclareNS(CUri* uri, const unsigned short* prefix,
@@ -338,13 +340,13 @@ CElement* CDocument::CreateElementDeclareNS(CUri* uri, const unsigned short* pre
 CNamespaceDecl* CDocument::GetXmlNamespaceDecl() {
     if (!IsValid()) return nullptr;
     return CNamespaceDecl::NsDeclFromHandle(
-        xmlSearchNs(DocOf(this), reinterpret_cast<xmlNodePtr>(DocOf(this)),
-                    reinterpret_cast<const xmlChar*>("xml")),
+        LibXml2().xmlSearchNs(DocOf(this), reinterpret_cast<xmlNodePtr>(DocOf(this)),
+                              reinterpret_cast<const xmlChar*>("xml")),
         DocOf(this));
 }
 
 CDocumentFragment* CDocument::CreateDocumentFragment() {
-    return IsValid() ? CDocumentFragment::DocumentFragmentFromHandle(xmlNewDocFragment(DocOf(this)))
+    return IsValid() ? CDocumentFragment::DocumentFragmentFromHandle(LibXml2().xmlNewDocFragment(DocOf(this)))
                      : nullptr;
 }
 
@@ -354,13 +356,13 @@ CCData* CDocument::CreateCDataNode(const unsigned short* text) {
 
 CCData* CDocument::CreateCDataNodeUTF8(const char* text) {
     if (!IsValid() || text == nullptr) return nullptr;
-    return CCData::CDataFromHandle(xmlNewCDataBlock(DocOf(this), reinterpret_cast<const xmlChar*>(text),
-                                                    static_cast<int>(std::strlen(text))));
+    return CCData::CDataFromHandle(LibXml2().xmlNewCDataBlock(
+        DocOf(this), reinterpret_cast<const xmlChar*>(text), static_cast<int>(std::strlen(text))));
 }
 
 CText* CDocument::CreateTextNode(const unsigned short* text) {
     const TUtf8 utf8 = ToUtf8(text);
-    return IsValid() ? CText::TextFromHandle(xmlNewDocText(DocOf(this), XmlText(utf8))) : nullptr;
+    return IsValid() ? CText::TextFromHandle(LibXml2().xmlNewDocText(DocOf(this), XmlText(utf8))) : nullptr;
 }
 
 CProcessingInstruction* CDocument::CreateProcessingInstruction(const unsigned short* target,
@@ -368,12 +370,13 @@ CProcessingInstruction* CDocument::CreateProcessingInstruction(const unsigned sh
     const TUtf8 name = ToUtf8(target), content = ToUtf8(data);
     if (!IsValid() || name == nullptr) return nullptr;
     return CProcessingInstruction::ProcessingInstructionFromHandle(
-        xmlNewDocPI(DocOf(this), XmlText(name), XmlText(content)));
+        LibXml2().xmlNewDocPI(DocOf(this), XmlText(name), XmlText(content)));
 }
 
 CComment* CDocument::CreateComment(const unsigned short* text) {
     const TUtf8 utf8 = ToUtf8(text);
-    return IsValid() ? CComment::CommentFromHandle(xmlNewDocComment(DocOf(this), XmlText(utf8))) : nullptr;
+    return IsValid() ? CComment::CommentFromHandle(LibXml2().xmlNewDocComment(DocOf(this), XmlText(utf8)))
+                     : nullptr;
 }
 
 CUri* CDocument::UriFromString(const unsigned short* text) {

@@ -62,10 +62,10 @@ CElement* FindElement(xmlNodePtr start, TStep step, const CUri* uri, const unsig
 }
 
 xmlNodePtr Next(xmlNodePtr node) {
-    return xmlNextElementSibling(node);
+    return LibXml2().xmlNextElementSibling(node);
 }
 xmlNodePtr Previous(xmlNodePtr node) {
-    return xmlPreviousElementSibling(node);
+    return LibXml2().xmlPreviousElementSibling(node);
 }
 
 xmlAttrPtr AttributeOf(xmlAttrPtr attribute) {
@@ -89,7 +89,8 @@ TText PathSegment(xmlNodePtr parent, const CNode* child) {
     if (node->type != XML_ELEMENT_NODE) return segment;
     const std::string qualified = QualifiedName(node);
     int index = 0, count = 0;
-    for (xmlNodePtr sibling = xmlFirstElementChild(parent); sibling != nullptr; sibling = Next(sibling)) {
+    for (xmlNodePtr sibling = LibXml2().xmlFirstElementChild(parent); sibling != nullptr;
+         sibling = Next(sibling)) {
         if (QualifiedName(sibling) != qualified) continue;
         ++count;
         if (sibling == node) index = count;
@@ -157,14 +158,14 @@ bool CNSNode::_HasLocalName(const unsigned short* localName) const {
 
 CNamespaceDecl* CNSNode::_SetNamespaceDecl(CNamespaceDecl* decl) {
     if (!ZAZ::IsValidPointer(decl) || !decl->IsValid()) return nullptr;
-    xmlSetNs(NodeOf(this), static_cast<xmlNsPtr>(decl->GetHandle()));
+    LibXml2().xmlSetNs(NodeOf(this), static_cast<xmlNsPtr>(decl->GetHandle()));
     return decl;
 }
 
 bool CNSNode::_SetLocalName(const unsigned short* localName) {
     const TUtf8 name = ToUtf8(localName);
     if (name == nullptr) return false;
-    xmlNodeSetName(NodeOf(this), XmlText(name));
+    LibXml2().xmlNodeSetName(NodeOf(this), XmlText(name));
     return true;
 }
 
@@ -182,7 +183,8 @@ std::size_t CElement::_GetAttributeText(unsigned short* buffer, std::size_t size
                                         const unsigned short* name) const {
     const TUtf8 utf8 = ToUtf8(name);
     if (utf8 == nullptr) return 0;
-    return CopyToBuffer(ReadAttributeValue(xmlHasProp(NodeOf(this), XmlText(utf8))).get(), buffer, size);
+    return CopyToBuffer(ReadAttributeValue(LibXml2().xmlHasProp(NodeOf(this), XmlText(utf8))).get(), buffer,
+                        size);
 }
 
 std::size_t CElement::_GetAttributeText(unsigned short* buffer, std::size_t size, const CUri* uri,
@@ -190,7 +192,8 @@ std::size_t CElement::_GetAttributeText(unsigned short* buffer, std::size_t size
     const TUtf8 utf8 = ToUtf8(name), href = UriText(uri);
     if (utf8 == nullptr) return 0;
     // No namespace asks for the attribute without one.
-    const TXmlText value(ReadAttributeValue(xmlHasNsProp(NodeOf(this), XmlText(utf8), XmlText(href))));
+    const TXmlText value(
+        ReadAttributeValue(LibXml2().xmlHasNsProp(NodeOf(this), XmlText(utf8), XmlText(href))));
     return CopyToBuffer(value.get(), buffer, size);
 }
 
@@ -198,8 +201,8 @@ const unsigned short* CElement::GetAttributeText(const unsigned short* name) con
     CDocument* document = IsValid() ? _GetOwnerDocument() : nullptr;
     const TUtf8 utf8 = ToUtf8(name);
     if (document == nullptr || utf8 == nullptr) return nullptr;
-    return document->ReadToBuffer(
-        reinterpret_cast<const char*>(ReadAttributeValue(xmlHasProp(NodeOf(this), XmlText(utf8))).get()));
+    return document->ReadToBuffer(reinterpret_cast<const char*>(
+        ReadAttributeValue(LibXml2().xmlHasProp(NodeOf(this), XmlText(utf8))).get()));
 }
 
 const unsigned short* CElement::GetAttributeText(const CUri* uri, const unsigned short* name) const {
@@ -214,7 +217,7 @@ bool CElement::SetAttributeText(const unsigned short* name, const unsigned short
     const TUtf8 utf8 = ToUtf8(name), text = ToUtf8(value);
     if (utf8 == nullptr) return false;
     EnsureThreadHooks();
-    return xmlSetProp(NodeOf(this), XmlText(utf8), XmlText(text)) != nullptr;
+    return LibXml2().xmlSetProp(NodeOf(this), XmlText(utf8), XmlText(text)) != nullptr;
 }
 
 bool CElement::SetAttributeText(const CNamespaceDecl* decl, const unsigned short* name,
@@ -226,36 +229,39 @@ bool CElement::SetAttributeTextUTF8(const CNamespaceDecl* decl, const char* name
     if (name == nullptr) return false;
     const xmlNsPtr ns = ZAZ::IsValidPointer(decl) ? static_cast<xmlNsPtr>(decl->GetHandle()) : nullptr;
     EnsureThreadHooks();
-    return xmlSetNsProp(NodeOf(this), ns, reinterpret_cast<const xmlChar*>(name),
-                        reinterpret_cast<const xmlChar*>(value)) != nullptr;
+    return LibXml2().xmlSetNsProp(NodeOf(this), ns, reinterpret_cast<const xmlChar*>(name),
+                                  reinterpret_cast<const xmlChar*>(value)) != nullptr;
 }
 
 bool CElement::RemoveAttribute(const unsigned short* name) {
     const TUtf8 utf8 = ToUtf8(name);
     if (utf8 == nullptr) return false;
     EnsureThreadHooks();
-    return xmlUnsetProp(NodeOf(this), XmlText(utf8)) == 0;
+    return LibXml2().xmlUnsetProp(NodeOf(this), XmlText(utf8)) == 0;
 }
 
 bool CElement::RemoveAttribute(const CUri* uri, const unsigned short* name) {
     const TUtf8 utf8 = ToUtf8(name), href = UriText(uri);
     const xmlAttrPtr attribute =
-        utf8 != nullptr ? AttributeOf(xmlHasNsProp(NodeOf(this), XmlText(utf8), XmlText(href))) : nullptr;
+        utf8 != nullptr ? AttributeOf(LibXml2().xmlHasNsProp(NodeOf(this), XmlText(utf8), XmlText(href)))
+                        : nullptr;
     if (attribute == nullptr) return false;
     EnsureThreadHooks();
-    return xmlRemoveProp(attribute) == 0;
+    return LibXml2().xmlRemoveProp(attribute) == 0;
 }
 
 CAttr* CElement::_GetAttribute(const unsigned short* name) const {
     const TUtf8 utf8 = ToUtf8(name);
-    return utf8 != nullptr ? CAttr::AttrFromHandle(AttributeOf(xmlHasProp(NodeOf(this), XmlText(utf8))))
-                           : nullptr;
+    return utf8 != nullptr
+               ? CAttr::AttrFromHandle(AttributeOf(LibXml2().xmlHasProp(NodeOf(this), XmlText(utf8))))
+               : nullptr;
 }
 
 CAttr* CElement::_GetAttribute(const CUri* uri, const unsigned short* name) const {
     const TUtf8 utf8 = ToUtf8(name), href = UriText(uri);
     if (utf8 == nullptr) return nullptr;
-    return CAttr::AttrFromHandle(AttributeOf(xmlHasNsProp(NodeOf(this), XmlText(utf8), XmlText(href))));
+    return CAttr::AttrFromHandle(
+        AttributeOf(LibXml2().xmlHasNsProp(NodeOf(this), XmlText(utf8), XmlText(href))));
 }
 
 CAttr* CElement::_GetFirstAttribute() const {
@@ -288,16 +294,16 @@ bool CElement::_HasAttributesExceptAllNS(const ZAZ::CPtrArray<const CUri*>& uris
 
 CNamespaceDecl* CElement::_DeclareNamespace(CUri* uri, const unsigned short* prefix) {
     const TUtf8 href = UriText(uri), name = ToUtf8(prefix);
-    const xmlNsPtr ns = xmlNewNs(NodeOf(this), XmlText(href), XmlText(name));
+    const xmlNsPtr ns = LibXml2().xmlNewNs(NodeOf(this), XmlText(href), XmlText(name));
     return ns != nullptr ? new CNamespaceDecl(ns, uri) : nullptr;
 }
 
 CElement* CElement::_GetFirstChildElement() const {
-    return ElementFromHandle(xmlFirstElementChild(NodeOf(this)));
+    return ElementFromHandle(LibXml2().xmlFirstElementChild(NodeOf(this)));
 }
 
 CElement* CElement::_GetLastChildElement() const {
-    return ElementFromHandle(xmlLastElementChild(NodeOf(this)));
+    return ElementFromHandle(LibXml2().xmlLastElementChild(NodeOf(this)));
 }
 
 CElement* CElement::_GetNextSiblingElement() const {
@@ -314,11 +320,11 @@ CElement* CElement::_GetParentElement() const {
 }
 
 CElement* CElement::_GetFirstChildElement(const CUri* uri) const {
-    return FindElement(xmlFirstElementChild(NodeOf(this)), Next, uri);
+    return FindElement(LibXml2().xmlFirstElementChild(NodeOf(this)), Next, uri);
 }
 
 CElement* CElement::_GetLastChildElement(const CUri* uri) const {
-    return FindElement(xmlLastElementChild(NodeOf(this)), Previous, uri);
+    return FindElement(LibXml2().xmlLastElementChild(NodeOf(this)), Previous, uri);
 }
 
 CElement* CElement::_GetNextSiblingElement(const CUri* uri) const {
@@ -330,11 +336,11 @@ CElement* CElement::_GetPreviousSiblingElement(const CUri* uri) const {
 }
 
 CElement* CElement::_GetFirstChildElement(const CUri* uri, const unsigned short* localName) const {
-    return FindElement(xmlFirstElementChild(NodeOf(this)), Next, uri, localName);
+    return FindElement(LibXml2().xmlFirstElementChild(NodeOf(this)), Next, uri, localName);
 }
 
 CElement* CElement::_GetLastChildElement(const CUri* uri, const unsigned short* localName) const {
-    return FindElement(xmlLastElementChild(NodeOf(this)), Previous, uri, localName);
+    return FindElement(LibXml2().xmlLastElementChild(NodeOf(this)), Previous, uri, localName);
 }
 
 CElement* CElement::_GetNextSiblingElement(const CUri* uri, const unsigned short* localName) const {
@@ -353,19 +359,20 @@ CElement* CElement::_AppendNewChildElementNS(const CNamespaceDecl* decl, const u
     }
     const TUtf8 utf8 = ToUtf8(name);
     if (utf8 == nullptr) return nullptr;
-    return ElementFromHandle(
-        xmlNewChild(NodeOf(this), static_cast<xmlNsPtr>(decl->GetHandle()), XmlText(utf8), nullptr));
+    return ElementFromHandle(LibXml2().xmlNewChild(NodeOf(this), static_cast<xmlNsPtr>(decl->GetHandle()),
+                                                   XmlText(utf8), nullptr));
 }
 
 CElement* CElement::_AppendNewChildElementSameNS(const unsigned short* name) {
     const TUtf8 utf8 = ToUtf8(name);
-    return utf8 != nullptr ? ElementFromHandle(xmlNewChild(NodeOf(this), nullptr, XmlText(utf8), nullptr))
-                           : nullptr;
+    return utf8 != nullptr
+               ? ElementFromHandle(LibXml2().xmlNewChild(NodeOf(this), nullptr, XmlText(utf8), nullptr))
+               : nullptr;
 }
 
 bool CElement::_ContainsNonWhitespaceText() const {
     for (xmlNodePtr child = NodeOf(this)->children; child != nullptr; child = child->next)
-        if (child->type == XML_TEXT_NODE && !xmlIsBlankNode(child)) return true;
+        if (child->type == XML_TEXT_NODE && !LibXml2().xmlIsBlankNode(child)) return true;
     return false;
 }
 

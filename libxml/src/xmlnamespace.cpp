@@ -8,7 +8,7 @@ namespace XML {
 
 bool IsNCName(const unsigned short* text) {
     const TUtf8 name = ToUtf8(text);
-    return name != nullptr && xmlValidateNCName(XmlText(name), 0) == 0;
+    return name != nullptr && LoadLibXml2() && LibXml2().xmlValidateNCName(XmlText(name), 0) == 0;
 }
 
 CNamespaceDecl* CNamespaceDecl::NsDeclFromHandle(void* handle, void* doc) {
@@ -34,7 +34,7 @@ CNamespaceDecl::~CNamespaceDecl() {
     const auto ns = static_cast<xmlNsPtr>(m_ns);
     if (ns == nullptr) return;
     ns->_private = nullptr;
-    xmlFreeNs(ns);
+    LibXml2().xmlFreeNs(ns);
 }
 
 std::size_t CNamespaceDecl::_GetURI(unsigned short* buffer, std::size_t size) const {

@@ -91,7 +91,7 @@ bool IsFreeNode(const CNode* node) {
 // A removed subtree may use declarations of its former ancestors; it gets
 // its own, so it stays sound when they go.
 void DetachNamespaces(xmlNodePtr node) {
-    if (node->type == XML_ELEMENT_NODE && node->doc != nullptr) xmlReconciliateNs(node->doc, node);
+    if (node->type == XML_ELEMENT_NODE && node->doc != nullptr) LibXml2().xmlReconciliateNs(node->doc, node);
 }
 
 }  // namespace
@@ -108,9 +108,9 @@ CNode::~CNode() {
     m_handle = nullptr;
     if (node->parent != nullptr) return;
     if (node->type == XML_ATTRIBUTE_NODE)
-        xmlFreeProp(reinterpret_cast<xmlAttrPtr>(node));
+        LibXml2().xmlFreeProp(reinterpret_cast<xmlAttrPtr>(node));
     else
-        xmlFreeNode(node);
+        LibXml2().xmlFreeNode(node);
 }
 
 bool CNode::SetHandle(void* node) {
@@ -183,8 +183,8 @@ bool CNode::SetValue(const unsigned short* text) {
     const xmlNodePtr node = NodeOf(this);
     const TUtf8 utf8 = ToUtf8(text);
     EnsureThreadHooks();
-    const TXmlText escaped(xmlEncodeSpecialChars(node->doc, XmlText(utf8)));
-    xmlNodeSetContent(node, escaped.get());
+    const TXmlText escaped(LibXml2().xmlEncodeSpecialChars(node->doc, XmlText(utf8)));
+    LibXml2().xmlNodeSetContent(node, escaped.get());
     return true;
 }
 
@@ -210,7 +210,7 @@ CNode* CNode::_GetFirstChild() const {
 }
 
 CNode* CNode::_GetLastChild() const {
-    return Wrap(SkipDeclarations(xmlGetLastChild(NodeOf(this)), false));
+    return Wrap(SkipDeclarations(LibXml2().xmlGetLastChild(NodeOf(this)), false));
 }
 
 CNode* CNode::_GetPreviousSibling() const {
@@ -266,13 +266,14 @@ CNode* CNode::LinkNew(CNode* child, TLink link) {
 
 CNode* CNode::AppendChild(CNode* child) {
     const xmlNodePtr parent = NodeOf(this);
-    return LinkNew(child, [parent](xmlNodePtr node) { return xmlAddChild(parent, node); });
+    return LinkNew(child, [parent](xmlNodePtr node) { return LibXml2().xmlAddChild(parent, node); });
 }
 
 CNode* CNode::InsertBefore(CNode* newChild, CNode* refChild) {
     const xmlNodePtr reference = NodeOfArgument(refChild);
     if (reference == nullptr || reference->parent == nullptr) return nullptr;
-    return LinkNew(newChild, [reference](xmlNodePtr node) { return xmlAddPrevSibling(reference, node); });
+    return LinkNew(newChild,
+                   [reference](xmlNodePtr node) { return LibXml2().xmlAddPrevSibling(reference, node); });
 }
 
 CNode* CNode::PrependChild(CNode* child) {
@@ -289,7 +290,7 @@ ZAZ::CObjectPtr<CNode> CNode::ReplaceChild(CNode* newChild, CNode* oldChild) {
     const ZAZ::CObjectPtr<CNode> keep(newChild);
     const ZAZ::CObjectPtr<CDocument> document(std::move(newChild->m_pOwnerDocument));
     EnsureThreadHooks();
-    xmlReplaceNode(old, NodeOf(newChild));
+    LibXml2().xmlReplaceNode(old, NodeOf(newChild));
     CBinding::Linked(newChild);
     DetachNamespaces(old);
     CBinding::Unlinked(oldChild);
@@ -300,7 +301,7 @@ ZAZ::CObjectPtr<CNode> CNode::RemoveChild(CNode* child) {
     const xmlNodePtr node = NodeOfArgument(child);
     if (node == nullptr || node->parent != NodeOf(this) || node->type == XML_ATTRIBUTE_NODE) return nullptr;
     ZAZ::CObjectPtr<CNode> removed(child);
-    xmlUnlinkNode(node);
+    LibXml2().xmlUnlinkNode(node);
     DetachNamespaces(node);
     CBinding::Unlinked(child);
     return removed;
@@ -312,7 +313,7 @@ ZAZ::CObjectPtr<CNode> CNode::Duplicate(CDocument* document) const {
                                  ? static_cast<xmlDocPtr>(document->GetHandle())
                                  : node->doc;
     if (node->type == XML_DOCUMENT_NODE) return nullptr;
-    const xmlNodePtr copy = xmlDocCopyNode(node, target, 1);
+    const xmlNodePtr copy = LibXml2().xmlDocCopyNode(node, target, 1);
     if (copy == nullptr) return nullptr;
     copy->_private = nullptr;
     if (copy->type == XML_ELEMENT_NODE) {
@@ -326,7 +327,7 @@ ZAZ::CObjectPtr<CNode> CNode::Duplicate(CDocument* document) const {
 // ------------------------------------------------- language, base, includes
 
 std::size_t CNode::_GetLang(unsigned short* buffer, std::size_t size) const {
-    return CopyToBuffer(TXmlText(xmlNodeGetLang(NodeOf(this))).get(), buffer, size);
+    return CopyToBuffer(TXmlText(LibXml2().xmlNodeGetLang(NodeOf(this))).get(), buffer, size);
 }
 
 const unsigned short* CNode::_GetLang() const {
@@ -334,17 +335,17 @@ const unsigned short* CNode::_GetLang() const {
 }
 
 bool CNode::_HasLang(const unsigned short* lang) const {
-    return EqualsText(TXmlText(xmlNodeGetLang(NodeOf(this))).get(), lang);
+    return EqualsText(TXmlText(LibXml2().xmlNodeGetLang(NodeOf(this))).get(), lang);
 }
 
 bool CNode::_SetLang(const unsigned short* lang) {
-    xmlNodeSetLang(NodeOf(this), XmlText(ToUtf8(lang)));
+    LibXml2().xmlNodeSetLang(NodeOf(this), XmlText(ToUtf8(lang)));
     return true;
 }
 
 CUri* CNode::_GetBaseUri() const {
     const xmlNodePtr node = NodeOf(this);
-    const TXmlText base(xmlNodeGetBase(node->doc, node));
+    const TXmlText base(LibXml2().xmlNodeGetBase(node->doc, node));
     CDocument* document = _GetOwnerDocument();
     if (base == nullptr || document == nullptr) return nullptr;
     return document->UriFromString(document->ReadToBuffer(reinterpret_cast<const char*>(base.get())));
@@ -352,7 +353,7 @@ CUri* CNode::_GetBaseUri() const {
 
 bool CNode::ReconciliateNamespaces() {
     const xmlNodePtr node = NodeOf(this);
-    return xmlReconciliateNs(node->doc, node) != -1;
+    return LibXml2().xmlReconciliateNs(node->doc, node) != -1;
 }
 
 namespace {
@@ -366,14 +367,15 @@ constexpr std::size_t kMaxIncludedNodes = 1'000'000;
 
 bool IsInclude(xmlNodePtr node) {
     return node->type == XML_ELEMENT_NODE && node->ns != nullptr &&
-           (xmlStrEqual(node->ns->href, XINCLUDE_NS) || xmlStrEqual(node->ns->href, XINCLUDE_OLD_NS)) &&
-           xmlStrEqual(node->name, XINCLUDE_NODE);
+           (LibXml2().xmlStrEqual(node->ns->href, XINCLUDE_NS) ||
+            LibXml2().xmlStrEqual(node->ns->href, XINCLUDE_OLD_NS)) &&
+           LibXml2().xmlStrEqual(node->name, XINCLUDE_NODE);
 }
 
 // Whether one more pass over the node's document stays within
 // kMaxIncludedNodes whatever its includes point at.
 bool IncludePassFits(xmlNodePtr node) {
-    const xmlNodePtr root = xmlDocGetRootElement(node->doc);
+    const xmlNodePtr root = LibXml2().xmlDocGetRootElement(node->doc);
     std::size_t nodes = 0, includes = 0, depth = 1, deepest = 1;
     for (xmlNodePtr at = root; at != nullptr;) {
         ++nodes;
@@ -398,7 +400,7 @@ int CNode::ProcessIncludes() {
     EnsureThreadHooks();
     if (!IncludePassFits(NodeOf(this))) return -1;
     const CRefusedLoads refused;
-    return xmlXIncludeProcessTreeFlags(NodeOf(this), XML_PARSE_NONET | XML_PARSE_NOXINCNODE);
+    return LibXml2().xmlXIncludeProcessTreeFlags(NodeOf(this), XML_PARSE_NONET | XML_PARSE_NOXINCNODE);
 }
 
 bool CNode::ProcessAllIncludes() {
@@ -488,10 +490,10 @@ CUri* CNode::_GetUriContent() const {
 bool CNode::Serialize(ZAZ::IBasicStream<unsigned char>* stream) const {
     if (!IsValid()) return true;
     const xmlNodePtr node = NodeOf(this);
-    xmlOutputBufferPtr output = xmlOutputBufferCreateIO(writeToZAZStream, nullptr, stream, nullptr);
+    xmlOutputBufferPtr output = LibXml2().xmlOutputBufferCreateIO(writeToZAZStream, nullptr, stream, nullptr);
     if (output == nullptr) return true;
-    xmlNodeDumpOutput(output, node->doc, node, 0, 1, "utf-8");
-    xmlOutputBufferClose(output);
+    LibXml2().xmlNodeDumpOutput(output, node->doc, node, 0, 1, "utf-8");
+    LibXml2().xmlOutputBufferClose(output);
     return true;
 }
 

@@ -14,7 +14,7 @@ int CText::Accept(IVisitor& visitor) {
 }
 
 bool CText::IsElementContentWhitespace() const {
-    return IsValid() && xmlIsBlankNode(NodeOf(this)) != 0;
+    return IsValid() && LibXml2().xmlIsBlankNode(NodeOf(this)) != 0;
 }
 
 }  // namespace XML

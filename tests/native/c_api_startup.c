@@ -1,6 +1,9 @@
-/* What a host that never reads HEIF loads: the library, started, maps no
+/* What a host loads before it uses a part: the library, started, maps no
  * part of libheif and its codecs, which the HEIF codec loads on the first
- * HEIF file it opens. */
+ * HEIF file it opens, nor libxml2 with ICU, which the first XML document
+ * loads; a copy of a file's pages reads no XML, and the first XMP packet
+ * read does, through the libxml2 it loaded then.
+ *   c_api_startup IN OUT XMP */
 #include <stdlib.h>
 #include <string.h>
 
@@ -23,10 +26,60 @@ static int IsMapped(const char* name) {
     return found;
 }
 
-int main(void) {
+static int MapsNoXml(void) {
+    return !IsMapped("/libxml2.so") && !IsMapped("/libicuuc.so");
+}
+
+static void CopyPages(TQlxPdf_Document* input, TQlxPdf_Document* output) {
+    TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(input);
+    TQlxPdf_PageList* copied = QlxPdf_PageList_Copy(output, pages, NULL);
+    TQlxPdf_PageList* target = QlxPdf_Document_GetPages(output);
+    CHECK(copied != NULL && QlxPdf_PageList_AddRange(target, copied));
+    Qlx_Release(target);
+    if (copied != NULL) Qlx_Release(copied);
+    Qlx_Release(pages);
+}
+
+/* Reads the title of an XMP packet made into new metadata of document. */
+static void ReadMetadata(TQlxPdf_Document* document, const char* path) {
+    TQlxSys_StreamDescriptor packet;
+    TQlxPdf_Metadata* metadata;
+    char title[32] = "";
+    if (!QlxSys_PathStreamDescriptor_CreateA(&packet, path, true)) exit(1);
+    metadata = QlxPdf_Metadata_Create(document, &packet);
+    CHECK(metadata != NULL);
+    if (metadata != NULL) {
+        CHECK(QlxPdf_Metadata_GetTitleA(metadata, title, sizeof title) > 0);
+        CHECK(strcmp(title, "Untitled") == 0);
+        Qlx_Release(metadata);
+    }
+    QlxSys_PathStreamDescriptor_Close(&packet);
+}
+
+int main(int argc, char** argv) {
+    TQlxSys_StreamDescriptor in, out;
+    TQlxPdf_Document *input, *output;
+    if (argc != 4) return 2;
     Qlx_Initialize();
     CHECK(IsMapped("/libCalvorin_Gantrel.so"));
     CHECK(!IsMapped("/libheif.so"));
     CHECK(!IsMapped("/libde265.so"));
+    CHECK(MapsNoXml());
+    if (!QlxSys_PathStreamDescriptor_CreateA(&in, argv[1], true)) return 1;
+    if (!QlxSys_PathStreamDescriptor_CreateA(&out, argv[2], false)) return 1;
+    input = QlxPdf_Document_OpenA(&in, NULL);
+    output = QlxPdf_Document_Create(&out, NULL, NULL);
+    CHECK(input != NULL && output != NULL);
+    if (input != NULL && output != NULL) {
+        CopyPages(input, output);
+        CHECK(MapsNoXml());
+        ReadMetadata(output, argv[3]);
+        CHECK(IsMapped("/libxml2.so"));
+    }
+    if (input != NULL) QlxPdf_Document_Close(input);
+    CHECK(output != NULL && QlxPdf_Document_Close(output));
+    QlxSys_PathStreamDescriptor_Close(&in);
+    QlxSys_PathStreamDescriptor_Close(&out);
+    Qlx_Uninitialize();
     return CHECK_RESULT();
 }

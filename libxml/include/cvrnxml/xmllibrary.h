@@ -9,8 +9,8 @@ class CLibraryHandle : public ZAZ::CLibraryHandle {
 public:
     CLibraryHandle() : ZAZ::CLibraryHandle(Initialize, Destroy) {}
 
-    // Checks the libxml2 version and hooks the wrappers into node
-    // deregistration; always true.
+    // Loads libxml2, checks its version and hooks the wrappers into node
+    // deregistration; false when libxml2 cannot be loaded.
     static bool Initialize();
     // Nothing: the module stays started while the process runs.
     static void Destroy() {}
