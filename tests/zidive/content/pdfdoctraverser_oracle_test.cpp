@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "doctraverse_fuzz.h"
+#include "file_shares.h"
 #include "pdfcopy/wholefile_support.h"
 #include "tool_support.h"
 #include "zidive/document/pdfdocument.h"
@@ -119,11 +120,20 @@ TEST(DocTraverserOracle, EveryDataFileCountsAsTheToolsDo) {
     for (const fs::path& path : Testing::PdfFilesUnder(CVRN_TEST_DATA_DIR)) ExpectCountsOfTheTools(path);
 }
 
-TEST(DocTraverserOracle, EveryManualCountsAsTheToolsDo) {
+// The manuals are many and large: the test runs as shares of them, which
+// the test shards spread.
+class DocTraverserManuals : public ::testing::TestWithParam<Testing::TShare> {};
+
+TEST_P(DocTraverserManuals, EveryManualCountsAsTheToolsDo) {
     if (!HasTools() || !fs::exists(kManuals)) GTEST_SKIP() << "needs texlive-latex-base-doc";
+    std::vector<fs::path> manuals;
     for (const auto& entry : fs::directory_iterator(kManuals))
-        if (entry.path().extension() == ".pdf") ExpectCountsOfTheTools(entry.path());
+        if (entry.path().extension() == ".pdf") manuals.push_back(entry.path());
+    for (const fs::path& manual : Testing::ShareOf(manuals, GetParam())) ExpectCountsOfTheTools(manual);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, DocTraverserManuals, ::testing::ValuesIn(Testing::Shares(8)),
+                         Testing::ShareName);
 
 }  // namespace
 }  // namespace PDF
