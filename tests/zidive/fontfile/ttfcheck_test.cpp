@@ -465,6 +465,66 @@ TEST(TtfCheck, GlyphBytesSharedByManyEntriesAreCheckedOnce) {
     EXPECT_EQ(log.Count("beyond the glyf table's size"), 1);
 }
 
+// The loca entries of the layout's glyphs as Build places them.
+std::vector<std::uint32_t> DefaultLoca(const CTestFont& layout) {
+    std::vector<std::uint32_t> offsets{0};
+    for (const TBytes& glyph : layout.glyphs)
+        offsets.push_back(offsets.back() + static_cast<std::uint32_t>(Padded(glyph).size()));
+    return offsets;
+}
+
+// A font read with its glyphs left in the source is checked through a window
+// over them and must come out as the font read whole: head, maxp, loca and
+// glyf written alike, whether the glyphs stayed or the check read them.
+TEST(TtfCheck, GlyphsLeftInTheSourceCheckAsTheWholeTable) {
+    const TBytes a = SimpleGlyph(3), b = SimpleGlyph(5), c = SimpleGlyph(7);
+    // Glyphs of 60 KB around a composite of 50,000 components (400 KB) that
+    // reads on past half a glyph's reach: 4 MB, more than the window holds.
+    CTestFont large;
+    for (int i = 0; i < 30; ++i) large.glyphs.push_back(SimpleGlyph(3, 60000, static_cast<std::int16_t>(i)));
+    CBytesWriter composite;
+    composite.U16(0xFFFF).U16(0).U16(0).U16(10).U16(10);
+    for (int i = 1; i < 50000; ++i) composite.U16(0x23).U16(1).U16(0).U16(0);
+    composite.U16(0x03).U16(1).U16(0).U16(0);
+    large.glyphs.push_back(composite.bytes);
+    for (int i = 0; i < 30; ++i) large.glyphs.push_back(SimpleGlyph(300, 60000, 500));
+    // The entry of a glyph past the window moved into the glyph before.
+    CTestFont shifted = large;
+    shifted.loca = DefaultLoca(large);
+    shifted.loca[50] -= 4;
+    CTestFont unordered{{a, b, c}};
+    unordered.loca = DefaultLoca(unordered);
+    std::swap(unordered.loca[1], unordered.loca[2]);
+    struct Case {
+        const char* what;
+        CTestFont font;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"repairs of maxp and head alone",
+         {{SimpleGlyph(4, 5, 300), SimpleGlyph(3), CompositeGlyph({1, 0, 1}), CompositeGlyph({2, 1})}},
+         true},
+        {"an entry past glyf", {{a, b}, {0, 16, 4000}}, false},
+        {"entries out of order", unordered, false},
+        {"a glyph of no contours with bytes", {{a, CBytesWriter().U16(0).Zeros(18).bytes, b}}, false},
+        {"a composite reading far, past the window", large, true},
+        {"a glyph past the window starting in the one before", shifted, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const TBytes file = test.font.Build();
+        CTTF whole, left;
+        left.m_bGlyphsStayInSource = true;
+        ASSERT_TRUE(Testing::ReadFont(whole, file));
+        ASSERT_TRUE(Testing::ReadFont(left, file));
+        EXPECT_FALSE(whole.m_glyf.InSource());
+        EXPECT_EQ(left.m_glyf.InSource(), test.stays);
+        EXPECT_EQ(left.m_glyf.TableLength(), whole.m_glyf.m_nLength);
+        EXPECT_EQ(left.m_maxp.maxComponentElements, whole.m_maxp.maxComponentElements);
+        EXPECT_TRUE(Testing::WriteFont(left) == Testing::WriteFont(whole));
+    }
+}
+
 // The check passes over a simple glyph's points without decoding them: it
 // must end where loading the glyph ends and agree with it on every glyph,
 // whole or damaged.
@@ -478,12 +538,20 @@ TEST(TtfCheck, PassingOverPointsEndsWhereLoadingThemEnds) {
     const TBytes words = glyph(2, {0x01, 0x01, 0, 5, 0, 6, 0, 7, 0, 8});
     // Two points of byte deltas (one flag repeated), then a word for x.
     const TBytes deltas = glyph(3, {0x3F, 1, 0x25, 4, 5, 0, 6, 1, 2, 3});
+    // Two blocks of eight flags of every coordinate kind repeating nothing,
+    // then one flag repeated three times.
+    TBytes blocks = {0x01, 0x03, 0x13, 0x05, 0x25, 0x37, 0x31, 0x07, 0x21,
+                     0x11, 0x33, 0x01, 0x03, 0x05, 0x15, 0x27, 0x39, 3};
+    const TBytes cutBlock = glyph(12, TBytes(blocks.begin(), blocks.begin() + 10));
+    blocks.resize(blocks.size() + 80, 0x7F);
     struct Case {
         const char* what;
         TBytes bytes;
     };
     const Case cases[] = {
         {"points at the origin", SimpleGlyph(300)},
+        {"blocks of flags, then a repeat", glyph(20, blocks)},
+        {"a block of flags cut short", cutBlock},
         {"word coordinates", words},
         {"byte deltas, words and a repeat", deltas},
         {"coordinates cut short", TBytes(words.begin(), words.end() - 3)},

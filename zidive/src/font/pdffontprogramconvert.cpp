@@ -474,6 +474,7 @@ bool CFontProgram::ConvertToTTF(TTF::CTTF& ttf, CFont* font, bool extractable) {
     std::vector<TGlyphBox> boxes(static_cast<std::size_t>(glyphCount));
     std::vector<std::uint32_t> offsets(static_cast<std::size_t>(glyphCount) + 1, 0);
     TTF::CGlyf& glyf = ttf.m_glyf;
+    glyf.ForgetSource();
     glyf.Alloc(0);
     glyf.m_nPos = 0;
     for (int gid = 0; gid < glyphCount; ++gid) {

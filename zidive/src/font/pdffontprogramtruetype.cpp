@@ -77,6 +77,7 @@ constexpr int kMaxMetricsDepth = 16;
 // last component flagged USE_MY_METRICS, followed through nested composites
 // (as FreeType and fontTools take it); any other glyph hmtx's.
 std::uint16_t AdvanceOf(TTF::CTTF& font, int gid) {
+    font.m_glyf.LoadFromSource();
     for (int depth = 0; depth < kMaxMetricsDepth && font.m_glyf.m_pData != nullptr; ++depth) {
         const TGlyphSpan span = GetGlyphSpan(font, gid);
         int lender = -1;
@@ -169,6 +170,8 @@ bool CFontProgramTrueType::OnRead(ZAZ::CBufferedInputStream* stream, const unsig
                                   bool repair) {
     Clear();
     m_aGIDToCID = {};
+    // Subsetting a large font then reads the kept glyphs alone.
+    m_ttf.m_bGlyphsStayInSource = true;
     return m_ttf.Read(stream, fontName, repair);
 }
 

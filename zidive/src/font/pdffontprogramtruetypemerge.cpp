@@ -156,7 +156,7 @@ bool CanMerge(const TTF::CTTF& mine, const TTF::CTTF& theirs) {
            SameBytes(mine.m_fpgm, theirs.m_fpgm) && SameBytes(mine.m_prep, theirs.m_prep) &&
            SameBytes(mine.m_cvt, theirs.m_cvt) &&
            (mine.m_loca.m_nLength != 0) == (theirs.m_loca.m_nLength != 0) &&
-           (mine.m_glyf.m_nLength != 0) == (theirs.m_glyf.m_nLength != 0) &&
+           (mine.m_glyf.TableLength() != 0) == (theirs.m_glyf.TableLength() != 0) &&
            HasVerticalMetrics(mine) == HasVerticalMetrics(theirs);
 }
 
@@ -514,6 +514,8 @@ int CFontProgramTrueType::OnDoMerge2(CFontProgram* otherProgram, int flags, cons
     if (other == nullptr || !MergesWith(*other)) return 0;
     // Refused: whoever merges deletes the other program once it succeeded.
     if (other == this) return 0;
+    m_ttf.m_glyf.LoadFromSource();
+    other->m_ttf.m_glyf.LoadFromSource();
     CMerge merge(m_ttf, other->m_ttf, GlyphSet(), other->GlyphSet());
     if (slots != nullptr) {
         if (!merge.TakeSlots(*slots)) return 0;

@@ -52,6 +52,7 @@ struct TSpan {
 // Glyph gid's bytes in glyf, their end held to the table; empty when the end
 // does not lie past the start.
 TSpan GlyphSpan(TTF::CTTF& font, int gid) {
+    font.m_glyf.LoadFromSource();
     const auto glyph = static_cast<std::uint16_t>(gid);
     const std::uint32_t start = font.m_loca.GetOffset(font, glyph);
     const std::uint32_t end =
@@ -247,7 +248,7 @@ bool CFontProgramTrueType::OnComputeFingerprint(ZAZ::CHashFunction& hash) {
     FeedTable(hash, m_ttf.m_prep);
     FeedTable(hash, m_ttf.m_cvt);
     FeedInteger(hash, m_ttf.m_loca.m_nLength != 0 ? 1 : 0, 1);
-    FeedInteger(hash, m_ttf.m_glyf.m_nLength != 0 ? 1 : 0, 1);
+    FeedInteger(hash, m_ttf.m_glyf.TableLength() != 0 ? 1 : 0, 1);
     const std::vector<TTF::CEncodingRecord>& records = m_ttf.m_cmap.m_records;
     const std::size_t count = std::min<std::size_t>(m_ttf.m_cmap.numTables, records.size());
     FeedInteger(hash, count, 2);

@@ -190,7 +190,7 @@ void SubsetGlyphData(TTF::CTTF& font, const TGlyphTest& used, int newCount) {
     for (int gid = 0; gid < newCount; ++gid) {
         if (!used(gid)) continue;
         TGlyphSpan& span = spans[static_cast<std::size_t>(gid)];
-        span = GetGlyphSpan(font, gid);
+        span = LocateGlyph(font, gid);
         evenTotal += span.length + span.length % 2;
     }
     const bool shortEntries = evenTotal <= kMaxShortLocaData;
@@ -204,9 +204,10 @@ void SubsetGlyphData(TTF::CTTF& font, const TGlyphTest& used, int newCount) {
     std::uint32_t position = 0;
     for (int gid = 0; gid < newCount; ++gid) {
         const TGlyphSpan& span = spans[static_cast<std::size_t>(gid)];
-        // Glyphs that would take the table past 4 GB are left empty.
-        if (span.length != 0 && span.length <= kept.m_nLength - position) {
-            std::memcpy(kept.m_pData + position, font.m_glyf.m_pData + span.start, span.length);
+        // Glyphs that would take the table past 4 GB, or that the font's
+        // source no longer gives, are left empty.
+        if (span.length != 0 && span.length <= kept.m_nLength - position &&
+            CopyGlyphBytes(font, span, kept.m_pData + position)) {
             position += span.length;
             // The zero byte Alloc left.
             if (shortEntries) position += span.length % 2;
@@ -217,6 +218,7 @@ void SubsetGlyphData(TTF::CTTF& font, const TGlyphTest& used, int newCount) {
     std::swap(font.m_glyf.m_pData, kept.m_pData);
     std::swap(font.m_glyf.m_nLength, kept.m_nLength);
     std::swap(font.m_glyf.m_nCapacity, kept.m_nCapacity);
+    font.m_glyf.ForgetSource();
     WriteLoca(font, offsets);
 }
 
@@ -426,7 +428,7 @@ void AddComponentsToSet(unsigned char* set, TTF::CTTF& font, int gid) {
     while (!pending.empty()) {
         const int glyph = pending.back();
         pending.pop_back();
-        const TGlyphSpan span = GetGlyphSpan(font, glyph);
+        const TGlyphSpan span = LocateGlyph(font, glyph);
         if (span.length == 0 || !LoadGlyph(font, span) || font.m_glyf.numberOfContours != -1) continue;
         for (const TTF::CComponent& component : font.m_glyf.components) {
             const int c = component.glyphIndex;
@@ -444,7 +446,7 @@ bool CFontProgramTrueType::OnPrepareSubsetting() {
     set[0] = 1;
     const int count = std::min<int>(static_cast<int>(set.size()), m_ttf.m_maxp.numGlyphs);
     for (int gid = 0; gid < count; ++gid) {
-        if (set[static_cast<std::size_t>(gid)] && GetGlyphSpan(m_ttf, gid).length != 0)
+        if (set[static_cast<std::size_t>(gid)] && LocateGlyph(m_ttf, gid).length != 0)
             AddComponentsToSet(set.data(), m_ttf, gid);
     }
     return true;
@@ -517,6 +519,7 @@ int CFontProgramTrueType::OnDuplicateGlyph(int gid, int code, const char* name) 
     const int added = glyphs;
     m_ttf.m_maxp.numGlyphs = static_cast<std::uint16_t>(added + 1);
     m_ttf.m_maxp.Clear();
+    m_ttf.m_glyf.LoadFromSource();
     if (m_ttf.m_glyf.m_nLength != 0) AppendGlyphCopy(m_ttf, gid, added);
 
     const int nameIndex = name != nullptr ? GetGlyphIndex(name) : -1;
@@ -551,6 +554,7 @@ bool CFontProgramTrueType::Taylor(const unsigned short* baseFont, const char** n
     const std::uint16_t unitsPerEm = m_ttf.m_head.unitsPerEm;
     if (baseFont == nullptr || unitsPerEm == 0) return false;
     OnSetBaseFont(baseFont);
+    m_ttf.m_glyf.LoadFromSource();
     const std::unique_ptr<unsigned short[]> map = OnGetCIDToGIDMap(kSimpleFontCodes, names == nullptr, names);
     const std::vector<double> targets =
         TargetWidths(map.get(), m_ttf.m_maxp.numGlyphs, widths, count, preferred);

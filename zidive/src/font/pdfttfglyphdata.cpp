@@ -1,6 +1,7 @@
 #include "font/pdfttfglyphdata.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace PDF {
 namespace {
@@ -27,12 +28,24 @@ std::uint32_t ComponentTailSize(std::uint16_t flags) {
 }  // namespace
 
 TGlyphSpan GetGlyphSpan(TTF::CTTF& font, int gid) {
+    font.m_glyf.LoadFromSource();
+    return LocateGlyph(font, gid);
+}
+
+TGlyphSpan LocateGlyph(TTF::CTTF& font, int gid) {
     const auto glyph = static_cast<std::uint16_t>(gid);
     const std::uint32_t start = font.m_loca.GetOffset(font, glyph);
-    const std::uint32_t end =
-        std::min(font.m_loca.GetOffset(font, static_cast<std::uint16_t>(glyph + 1)), font.m_glyf.m_nLength);
+    const std::uint32_t end = std::min(font.m_loca.GetOffset(font, static_cast<std::uint16_t>(glyph + 1)),
+                                       font.m_glyf.TableLength());
     if (end <= start) return {start, 0};
     return {start, end - start};
+}
+
+bool CopyGlyphBytes(const TTF::CTTF& font, const TGlyphSpan& span, unsigned char* into) {
+    const TTF::CGlyf& glyf = font.m_glyf;
+    if (glyf.InSource()) return glyf.ReadFromSource(span.start, span.length, into);
+    if (span.length != 0) std::memcpy(into, glyf.m_pData + span.start, span.length);
+    return true;
 }
 
 std::vector<TComponentRecord> GetComponentRecords(const unsigned char* data, std::uint32_t length,
@@ -55,8 +68,16 @@ bool LoadGlyph(TTF::CTTF& font, const TGlyphSpan& span) {
         font.m_glyf.ResetGlyph();
         return true;
     }
-    font.m_glyf.m_nPos = span.start;
-    return font.m_glyf.OnLoad(&font);
+    if (!font.m_glyf.InSource()) {
+        font.m_glyf.m_nPos = span.start;
+        return font.m_glyf.OnLoad(&font);
+    }
+    TTF::CGlyf glyph;
+    glyph.AllocForRead(span.length);
+    const bool loaded = CopyGlyphBytes(font, span, glyph.m_pData) && glyph.OnLoad(&font);
+    font.m_glyf.Copy(glyph);
+    if (!loaded) font.m_glyf.ResetGlyph();
+    return loaded;
 }
 
 void WriteLoca(TTF::CTTF& font, const std::vector<std::uint32_t>& offsets) {

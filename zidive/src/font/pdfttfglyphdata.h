@@ -17,8 +17,17 @@ struct TGlyphSpan {
 };
 
 // The bytes of glyph gid: loca's entries gid and gid + 1, the end limited to
-// the glyf table; empty when the end lies before the start.
+// the glyf table; empty when the end lies before the start. A glyf table
+// left in the font's source is read first, so that the span's bytes are in
+// the table.
 TGlyphSpan GetGlyphSpan(TTF::CTTF& font, int gid);
+// The bytes of glyph gid as GetGlyphSpan tells them, leaving a glyf table in
+// the font's source there: for reading single glyphs (LoadGlyph,
+// CopyGlyphBytes).
+TGlyphSpan LocateGlyph(TTF::CTTF& font, int gid);
+// Copies the span's bytes from the glyf table or the font's source to into;
+// false when the source no longer gives them.
+bool CopyGlyphBytes(const TTF::CTTF& font, const TGlyphSpan& span, unsigned char* into);
 
 // One component record in the bytes of a composite glyph: its flags, its
 // glyph number and where that number is stored among the bytes.
@@ -35,7 +44,9 @@ std::vector<TComponentRecord> GetComponentRecords(const unsigned char* data, std
                                                   std::size_t limit);
 
 // Loads the glyph at span into the font's glyf fields; false for a damaged
-// glyph (then held empty). An empty span loads an empty glyph.
+// glyph (then held empty). An empty span loads an empty glyph. A glyph of a
+// table left in the source loads from its own bytes: the font's check found
+// each such glyph within its span.
 bool LoadGlyph(TTF::CTTF& font, const TGlyphSpan& span);
 
 // Replaces loca by offsets (one per glyph and one for the end), in 16-bit

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "fontfile/ttfdata.h"
@@ -40,6 +41,14 @@ constexpr std::uint32_t kOs2MinLength = 68;
 constexpr std::uint32_t kPostMinLength = 32;
 constexpr std::uint32_t kHeadMagic = 0x5F0F3CF5;
 constexpr std::int16_t kMaxBoxCoordinate = 32000;
+// More than a simple glyph's load reads, however the table goes on: the
+// header, 32,767 end points, 65,535 bytes of instructions, and for 65,536
+// points a flag with a repeat count and two word coordinates each (524,297
+// bytes). Half of it passes the instructions a composite may have.
+constexpr std::uint32_t kGlyphReach = 768 * 1024;
+// Bytes of the table the window over a table in the source holds: a glyph's
+// reach with room to slide, so that each byte is read once.
+constexpr std::uint32_t kWindowSize = 4 * kGlyphReach;
 
 std::uint16_t Saturated16(std::int64_t value) {
     return static_cast<std::uint16_t>(std::clamp<std::int64_t>(value, 0, 0xFFFF));
@@ -76,6 +85,103 @@ bool Precedes(const CEncodingRecord& a, const CEncodingRecord& b) {
            std::tie(b.platformID, b.encodingID, b.language);
 }
 
+// Where the check reads glyphs: the glyf table in memory, or for a table left
+// in the font's source a window sliding over it as the glyphs ascend. The
+// window holds a glyph's reach from its start, so that a glyph loads as from
+// the whole table: a simple glyph can read no further, and a composite that
+// reads on is loaded again from the rest of the table up to its limit.
+class CGlyphBytes {
+public:
+    CGlyphBytes(CGlyf& table, std::uint32_t tableLength) : m_table(table), m_tableLength(tableLength) {
+        if (m_table.InSource()) m_window.AllocForRead(kWindowSize);
+    }
+
+    // The contour count the glyph at offset starts with, reading no further
+    // than the table.
+    std::int16_t FirstWord(std::uint32_t offset);
+    // Loads the shape of the glyph at offset from the table cut at limit:
+    // true when it loaded without reading past the limit, end then where it
+    // ended.
+    bool LoadShape(std::uint32_t offset, std::uint32_t limit, std::uint32_t& end);
+    // The glyph loaded last, and where in the table its load ended.
+    CGlyf& Glyph() { return m_table.InSource() ? m_window : m_table; }
+    std::uint32_t End() const { return m_lastEnd; }
+
+private:
+    // Makes the window hold the table from offset on (at most kWindowSize
+    // bytes), offset not before the window's start.
+    void Slide(std::uint32_t offset);
+    // Loads the shape of the glyph at offset from glyf, whose bytes are the
+    // table's from base, cut at limit.
+    bool Load(CGlyf& glyf, std::uint32_t base, std::uint32_t offset, std::uint32_t limit, std::uint32_t& end);
+
+    CGlyf& m_table;
+    const std::uint32_t m_tableLength;
+    // The table's bytes from m_base up to m_end.
+    CGlyf m_window;
+    std::uint32_t m_base = 0;
+    std::uint32_t m_end = 0;
+    std::uint32_t m_lastEnd = 0;
+    bool m_reportedUnread = false;
+};
+
+void CGlyphBytes::Slide(std::uint32_t offset) {
+    if (offset >= m_base && offset <= m_end &&
+        m_end - offset >= std::min(kGlyphReach, m_tableLength - offset))
+        return;
+    const std::uint32_t kept = offset >= m_base && offset < m_end ? m_end - offset : 0;
+    if (kept != 0) std::memmove(m_window.m_pData, m_window.m_pData + (offset - m_base), kept);
+    const std::uint32_t size = std::min(kWindowSize, m_tableLength - offset);
+    m_base = offset;
+    m_end = offset + size;
+    if (m_table.ReadFromSource(offset + kept, size - kept, m_window.m_pData + kept)) return;
+    // A source that changed since the font was read: its glyphs read as zeros.
+    std::memset(m_window.m_pData + kept, 0, size - kept);
+    if (!m_reportedUnread) CVRN_LOG_ERROR(sz_Zidive, "Unable to read the glyph data from the font's source.");
+    m_reportedUnread = true;
+}
+
+std::int16_t CGlyphBytes::FirstWord(std::uint32_t offset) {
+    if (!m_table.InSource()) {
+        m_table.m_nPos = offset;
+        return CTableReader(m_table).Short();
+    }
+    Slide(offset);
+    m_window.m_nLength = m_end - m_base;
+    m_window.m_nPos = offset - m_base;
+    return CTableReader(m_window).Short();
+}
+
+bool CGlyphBytes::Load(CGlyf& glyf, std::uint32_t base, std::uint32_t offset, std::uint32_t limit,
+                       std::uint32_t& end) {
+    const std::uint32_t length = glyf.m_nLength;
+    glyf.m_nLength = limit - base;
+    glyf.m_nPos = offset - base;
+    // Only the glyph's extent and counts are checked: its points are passed over.
+    const bool loaded = glyf.LoadShape() && glyf.m_nPos != CTable::kPastEnd;
+    end = glyf.m_nPos == CTable::kPastEnd ? CTable::kPastEnd : glyf.m_nPos + base;
+    glyf.m_nLength = length;
+    m_lastEnd = end;
+    return loaded;
+}
+
+bool CGlyphBytes::LoadShape(std::uint32_t offset, std::uint32_t limit, std::uint32_t& end) {
+    if (!m_table.InSource()) return Load(m_table, 0, offset, limit, end);
+    Slide(offset);
+    const std::uint32_t reach = std::min(limit, m_end);
+    const bool loaded = Load(m_window, m_base, offset, reach, end);
+    // A glyph ending within half its reach read no byte and judged no
+    // length that the bytes beyond the window would change.
+    if (reach == limit || (end != CTable::kPastEnd && end - offset <= kGlyphReach / 2)) return loaded;
+    CGlyf rest;
+    rest.AllocForRead(limit - offset);
+    if (!m_table.ReadFromSource(offset, limit - offset, rest.m_pData))
+        std::memset(rest.m_pData, 0, limit - offset);
+    const bool restLoaded = Load(rest, offset, offset, limit, end);
+    m_window.Copy(rest);
+    return restLoaded;
+}
+
 // The working data of one check of a font.
 class CIntegrityCheck {
 public:
@@ -91,10 +197,14 @@ private:
     void CheckCMap();
     void CheckOs2AndPost();
     bool CheckLocaSize();
-    void LocateGlyphs();
-    void Locate(CGlyphLocation& record);
+    bool LocaAscendsWithinGlyphs();
+    void LocateGlyphs(bool testFirstWords);
+    bool Locate(CGlyphLocation& record);
+    void TestFirstWord(CGlyphLocation& record);
     void SortLocations();
+    void PrepareGlyphCheck();
     bool CheckGlyphs();
+    bool CheckGlyphsInOrder();
     void CheckGlyph(CGlyphLocation& record);
     void TakeSimpleGlyph(const CGlyf& glyf, std::uint16_t glyph);
     void TakeCompositeGlyph(const CGlyf& glyf, CGlyphLocation& record);
@@ -109,6 +219,9 @@ private:
     void EmptyGlyph(CGlyphLocation& record);
 
     CTTF& m_font;
+    // The glyf table's length, and where its glyphs are read.
+    std::uint32_t m_tableLength = 0;
+    std::optional<CGlyphBytes> m_bytes;
     std::vector<CGlyphLocation> m_records;
     bool m_valid = true;
     bool m_ascending = true;
@@ -144,14 +257,25 @@ bool CIntegrityCheck::Run(bool checkGlyphs) {
         head.Alloc(0);
     }
     if (!CheckLocaSize()) return false;
-    LocateGlyphs();
+    CGlyf& glyf = m_font.m_glyf;
+    // Glyphs are read from the font's source only by a check that loads each
+    // glyph in the order of its bytes; every other check, and a rebuild, reads
+    // the table whole.
+    const bool inOrder = glyf.InSource() && checkGlyphs && LocaAscendsWithinGlyphs();
+    if (!inOrder) glyf.LoadFromSource();
+    m_tableLength = glyf.TableLength();
+    m_bytes.emplace(glyf, m_tableLength);
+    LocateGlyphs(!inOrder);
     if (!m_ascending) SortLocations();
     if (checkGlyphs) {
-        if (!CheckGlyphs()) return false;
+        if (!(inOrder ? CheckGlyphsInOrder() : CheckGlyphs())) return false;
         CountComposites();
         CheckBoundingBox();
     }
-    if (!m_valid) Rebuild();
+    if (!m_valid) {
+        glyf.LoadFromSource();
+        Rebuild();
+    }
     return true;
 }
 
@@ -306,51 +430,71 @@ bool CIntegrityCheck::CheckLocaSize() {
     return true;
 }
 
-void CIntegrityCheck::LocateGlyphs() {
+// Whether the loca entries ascend and end within the glyph data, so that the
+// glyphs come in the order of their bytes and none lies outside.
+bool CIntegrityCheck::LocaAscendsWithinGlyphs() {
+    const std::uint32_t entries = std::uint32_t{m_font.m_maxp.numGlyphs} + 1;
+    std::uint32_t previous = 0;
+    for (std::uint32_t gid = 0; gid < entries; ++gid) {
+        const std::uint32_t offset = m_font.m_loca.GetOffset(m_font, static_cast<std::uint16_t>(gid));
+        if (offset < previous) return false;
+        previous = offset;
+    }
+    return previous <= m_font.m_glyf.TableLength();
+}
+
+// Without testFirstWords the glyphs' first words are left to the check of
+// the glyphs.
+void CIntegrityCheck::LocateGlyphs(bool testFirstWords) {
     m_records.resize(m_font.m_maxp.numGlyphs);
     for (std::size_t i = 0; i < m_records.size(); ++i) {
         m_records[i].glyph = static_cast<std::uint32_t>(i);
-        Locate(m_records[i]);
+        if (Locate(m_records[i]) && testFirstWords) TestFirstWord(m_records[i]);
     }
 }
 
-void CIntegrityCheck::Locate(CGlyphLocation& record) {
-    CGlyf& glyf = m_font.m_glyf;
+// True when the glyph has bytes, its length then reaching to the next
+// glyph's start.
+bool CIntegrityCheck::Locate(CGlyphLocation& record) {
     const auto glyph = static_cast<std::uint16_t>(record.glyph);
     record.offset = m_font.m_loca.GetOffset(m_font, glyph);
     std::uint32_t next = m_font.m_loca.GetOffset(m_font, static_cast<std::uint16_t>(glyph + 1));
     record.length = 0;
-    if (record.offset > glyf.m_nLength || (record.offset < next && next > glyf.m_nLength)) {
+    if (record.offset > m_tableLength || (record.offset < next && next > m_tableLength)) {
         // Reported once: a loca table of garbage would report every glyph.
         if (!m_reportedOutside) CVRN_LOG_ERROR(sz_Zidive, "loca entry points outside glyph range.");
         m_reportedOutside = true;
         m_valid = false;
         // A glyph running past the table keeps the bytes present.
-        record.offset = std::min(record.offset, glyf.m_nLength);
-        next = std::max(record.offset, std::min(next, glyf.m_nLength));
+        record.offset = std::min(record.offset, m_tableLength);
+        next = std::max(record.offset, std::min(next, m_tableLength));
     }
     if (record.offset > next) {
         record.length = kUnknownLength;
         m_ascending = m_valid = false;
+        return false;
+    }
+    record.length = next - record.offset;
+    return record.length != 0;
+}
+
+// A glyph of bytes starts with a contour count other than 0, but for glyph 0
+// of a font without outlines, which may be 16 zero bytes: other glyphs are
+// left empty.
+void CIntegrityCheck::TestFirstWord(CGlyphLocation& record) {
+    if (m_bytes->FirstWord(record.offset) != 0) return;
+    if (record.glyph == 0 && record.offset == 0 && record.length == kEmptyGlyphZeroLength &&
+        m_tableLength == kEmptyGlyphZeroLength)
         return;
-    }
-    if (record.offset == next) return;
-    glyf.m_nPos = record.offset;
-    if (CTableReader(glyf).Short() != 0) {
-        record.length = next - record.offset;
-    } else if (glyph == 0 && record.offset == 0 && next == kEmptyGlyphZeroLength &&
-               glyf.m_nLength == kEmptyGlyphZeroLength) {
-        record.length = kEmptyGlyphZeroLength;
-    } else {
-        m_valid = false;
-    }
+    record.length = 0;
+    m_valid = false;
 }
 
 void CIntegrityCheck::SortLocations() {
     CVRN_LOG_ERROR(sz_Zidive, "loca table not in ascending order.");
     std::qsort(m_records.data(), m_records.size(), sizeof(CGlyphLocation), compare_offset);
     // Each glyph with bytes reaches to the next glyph that starts elsewhere.
-    std::uint32_t nextOffset = m_font.m_glyf.m_nLength;
+    std::uint32_t nextOffset = m_tableLength;
     for (std::size_t i = m_records.size(); i-- > 0;) {
         CGlyphLocation& record = m_records[i];
         if (i + 1 < m_records.size() && m_records[i + 1].offset != record.offset)
@@ -365,13 +509,17 @@ void CIntegrityCheck::EmptyGlyph(CGlyphLocation& record) {
     m_valid = false;
 }
 
-bool CIntegrityCheck::CheckGlyphs() {
+void CIntegrityCheck::PrepareGlyphCheck() {
     const std::size_t n = m_records.size();
     m_contours.assign(n, 0);
     m_points.assign(n, 0);
     m_componentSpan.assign(n, {});
     m_sharedWith.resize(n);
-    m_overrunLeft = m_font.m_glyf.m_nLength;
+    m_overrunLeft = m_tableLength;
+}
+
+bool CIntegrityCheck::CheckGlyphs() {
+    PrepareGlyphCheck();
     // Loca entries may all point at one glyph: its bytes are checked once.
     // Glyphs with bytes share none while loca ascends.
     std::unordered_map<std::uint32_t, std::uint16_t> checkedAt;
@@ -394,29 +542,44 @@ bool CIntegrityCheck::CheckGlyphs() {
     return !m_glyphFailed || m_goodSimpleGlyph;
 }
 
+// The check of glyphs whose loca entries ascend within the table, each glyph
+// tested and loaded where its bytes come.
+bool CIntegrityCheck::CheckGlyphsInOrder() {
+    PrepareGlyphCheck();
+    for (CGlyphLocation& record : m_records) {
+        const auto glyph = static_cast<std::uint16_t>(record.glyph);
+        m_sharedWith[glyph] = glyph;
+        if (record.length == 0) continue;
+        TestFirstWord(record);
+        if (record.length != 0) CheckGlyph(record);
+    }
+    // The font's glyph fields and position are those of the glyph loaded
+    // last, as after a check in memory.
+    m_font.m_glyf.Copy(m_bytes->Glyph());
+    m_font.m_glyf.m_nPos = m_bytes->End();
+    return !m_glyphFailed || m_goodSimpleGlyph;
+}
+
 void CIntegrityCheck::CheckGlyph(CGlyphLocation& record) {
-    CGlyf& glyf = m_font.m_glyf;
     const auto glyph = static_cast<std::uint16_t>(record.glyph);
     // A glyph may read past its loca range (loca then grows it), but not
     // past the table, and all glyphs together no further than the table's
     // length: overlapping glyphs must not read its bytes over and over.
-    const std::uint32_t tableLength = glyf.m_nLength;
     const std::uint64_t rangeEnd = std::uint64_t{record.offset} + record.length;
-    glyf.m_nLength =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(tableLength, rangeEnd + m_overrunLeft));
-    glyf.m_nPos = record.offset;
-    // Only the glyph's extent and counts are checked: its points are passed over.
-    const bool loaded = glyf.LoadShape() && glyf.m_nPos != CTable::kPastEnd;
-    glyf.m_nLength = tableLength;
+    const auto limit =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(m_tableLength, rangeEnd + m_overrunLeft));
+    std::uint32_t end = 0;
+    const bool loaded = m_bytes->LoadShape(record.offset, limit, end);
+    const CGlyf& glyf = m_bytes->Glyph();
     if (!loaded) {
         CVRN_LOG_ERROR(sz_Zidive, "Unable to load glyph {:d}.", unsigned{glyph});
         m_glyphFailed = true;
         EmptyGlyph(record);
         return;
     }
-    if (rangeEnd < glyf.m_nPos) {
-        m_overrunLeft -= glyf.m_nPos - rangeEnd;
-        record.length = glyf.m_nPos - record.offset;
+    if (rangeEnd < end) {
+        m_overrunLeft -= end - rangeEnd;
+        record.length = end - record.offset;
         m_valid = false;
     } else if (glyph != 0 && glyf.numberOfContours > 0) {
         m_goodSimpleGlyph = true;

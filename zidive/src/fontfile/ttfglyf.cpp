@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "fontfile/ttfdata.h"
+#include "radeze/bsebufferedstream.h"
 #include "radeze/bselog.h"
 #include "zidive/fontfile/ttf.h"
 
@@ -35,6 +37,38 @@ bool FitsInByte(std::int16_t value, bool xyValues) {
 }
 
 }  // namespace
+
+CGlyf::CGlyf() = default;
+
+CGlyf::~CGlyf() = default;
+
+void CGlyf::SetSource(ZAZ::CBufferedInputStream* stream, std::uint32_t offset, std::uint32_t length) {
+    m_pSource = stream;
+    m_nSourceOffset = offset;
+    m_nSourceLength = length;
+}
+
+void CGlyf::ForgetSource() {
+    SetSource(nullptr, 0, 0);
+}
+
+bool CGlyf::ReadFromSource(std::uint32_t offset, std::uint32_t length, unsigned char* into) const {
+    if (length == 0) return true;
+    return m_pSource != nullptr && offset <= m_nSourceLength && length <= m_nSourceLength - offset &&
+           m_pSource->Seek(static_cast<long long>(m_nSourceOffset) + offset) &&
+           m_pSource->ReadAll(into, length) == length;
+}
+
+void CGlyf::LoadFromSource() {
+    if (!InSource()) return;
+    AllocForRead(m_nSourceLength);
+    m_nPos = 0;
+    if (!ReadFromSource(0, m_nSourceLength, m_pData)) {
+        CVRN_LOG_INFO(sz_Zidive, "TTF: Unable to read data of table {:#08x}", MakeTag('g', 'l', 'y', 'f'));
+        Alloc(0);
+    }
+    ForgetSource();
+}
 
 void CGlyf::ResetGlyph() {
     numberOfContours = xMin = yMin = xMax = yMax = 0;
@@ -172,6 +206,28 @@ constexpr auto kCoordinateBytes = [] {
     return table;
 }();
 
+// A block of flags read as one word (one flag a byte, in either byte order),
+// and the repeat bit of each.
+constexpr std::uint32_t kFlagBlock = 8;
+constexpr std::uint64_t kEachFlag = 0x0101010101010101ULL;
+constexpr std::uint64_t kRepeatInBlock = kEachFlag * kRepeat;
+
+// CoordinateBytes summed over a block of flags, all at once: per flag and
+// coordinate one byte when short, else two unless the same.
+constexpr std::uint64_t BlockCoordinateBytes(std::uint64_t block) {
+    const std::uint64_t shortBytes = ((block >> 1) & kEachFlag) + ((block >> 2) & kEachFlag);
+    const std::uint64_t words =
+        (~((block >> 1) | (block >> 4)) & kEachFlag) + (~((block >> 2) | (block >> 5)) & kEachFlag);
+    // At most 4 bytes a flag: the byte sums carry into no other byte.
+    return ((shortBytes + 2 * words) * kEachFlag) >> 56;
+}
+
+static_assert([] {
+    for (unsigned flag = 0; flag < 256; ++flag)
+        if (BlockCoordinateBytes(flag * kEachFlag) != kFlagBlock * kCoordinateBytes[flag]) return false;
+    return true;
+}());
+
 }  // namespace
 
 // Reads the flags as LoadFlags does, with its repeat check, and passes over
@@ -189,21 +245,36 @@ bool CGlyf::SkipPoints(CTableReader& in, std::size_t points) {
     std::uint32_t read = 0;
     std::uint64_t coordinateBytes = 0;
     for (std::size_t i = 0; i < points;) {
-        if (read == left) return passEnd();
-        const unsigned char flag = flagBytes[read++];
-        std::size_t run = 1;
-        if (flag & kRepeat) {
-            if (read == left) return passEnd();
-            const std::size_t repeats = flagBytes[read++];
-            if (repeats > points - i - 1) {
-                CVRN_LOG_ERROR(sz_Zidive, "Invalid repeat count");
-                in.Skip(read);
-                return false;
+        // Most flags of an outline repeat nothing: eight such at once.
+        if (points - i >= kFlagBlock && left - read >= kFlagBlock) {
+            std::uint64_t block = 0;
+            std::memcpy(&block, flagBytes + read, kFlagBlock);
+            if ((block & kRepeatInBlock) == 0) {
+                coordinateBytes += BlockCoordinateBytes(block);
+                read += kFlagBlock;
+                i += kFlagBlock;
+                continue;
             }
-            run += repeats;
         }
-        coordinateBytes += run * kCoordinateBytes[flag];
-        i += run;
+        // Else flag by flag up to a repeated one, which ended the block.
+        for (bool repeated = false; !repeated && i < points;) {
+            if (read == left) return passEnd();
+            const unsigned char flag = flagBytes[read++];
+            std::size_t run = 1;
+            repeated = (flag & kRepeat) != 0;
+            if (repeated) {
+                if (read == left) return passEnd();
+                const std::size_t repeats = flagBytes[read++];
+                if (repeats > points - i - 1) {
+                    CVRN_LOG_ERROR(sz_Zidive, "Invalid repeat count");
+                    in.Skip(read);
+                    return false;
+                }
+                run += repeats;
+            }
+            coordinateBytes += run * kCoordinateBytes[flag];
+            i += run;
+        }
     }
     if (coordinateBytes > left - read) return passEnd();
     in.Skip(read + static_cast<std::uint32_t>(coordinateBytes));

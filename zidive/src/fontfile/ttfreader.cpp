@@ -172,6 +172,7 @@ private:
 void CTTF::ForgetFont() {
     for (CDirectoryEntry& entry : m_aDirectory) entry.Clear();
     m_aDirectory.clear();
+    m_glyf.ForgetSource();
 }
 
 bool CTTF::Read(CBufferedInputStream* stream, const unsigned short* fontName, bool check) {
@@ -192,8 +193,8 @@ bool CTTF::Read(CBufferedInputStream* stream, const unsigned short* fontName, bo
                              m_entrySelector != expected.entrySelector))
         CVRN_LOG_ERROR(sz_Zidive, "Offset table contains invalid entries.");
     ReadTableRecords(*stream, streamLength);
-    ReadTableData(*stream);
     m_nFileLength = streamLength;
+    ReadTableData(*stream);
     for (CTable* table : std::initializer_list<CTable*>{&m_cmap, &m_head, &m_hhea, &m_maxp, &m_hmtx, &m_name,
                                                         &m_os2, &m_post, &m_vhea, &m_vmtx})
         table->OnLoad(this);
@@ -274,6 +275,11 @@ void CTTF::ReadTableData(CBufferedInputStream& stream) {
             table->Alloc(0);
             continue;
         }
+        if (table == &m_glyf && LeavesGlyphsInSource(entry)) {
+            m_glyf.Alloc(0);
+            m_glyf.SetSource(&stream, entry.offset, entry.length);
+            continue;
+        }
         entry.m_pObject->AllocForRead(entry.length);
         entry.m_pObject->m_nPos = 0;
         if (entry.length == 0) continue;
@@ -285,6 +291,12 @@ void CTTF::ReadTableData(CBufferedInputStream& stream) {
     }
     if (m_head.m_nLength >= kChecksumAdjustmentOffset + 4)
         std::memset(m_head.m_pData + kChecksumAdjustmentOffset, 0, 4);
+}
+
+// Glyphs stay in the source only where it holds all of their table.
+bool CTTF::LeavesGlyphsInSource(const CDirectoryEntry& entry) const {
+    return m_bGlyphsStayInSource && m_iVersion != kOpenTypeVersion && entry.length != 0 &&
+           std::uint64_t{entry.offset} + entry.length <= m_nFileLength;
 }
 
 void CTTF::LogFontName() const {

@@ -27,6 +27,8 @@ std::uint64_t Padded(std::uint64_t length) {
 bool CTTF::Write(CBufferedOutputStream* stream) {
     if (stream == nullptr || !stream->IsValid()) return false;
     stream->SetBigEndian(true);
+    // A glyf table left in the source is written as it stands there.
+    m_glyf.LoadFromSource();
     m_iVersion = m_iWriteVersion;
     m_numTables = StoreDroppedTables();
     const CSearchValues values = SearchValues(m_numTables);

@@ -106,6 +106,13 @@ public:
     // unknown version, or a collection without fonts or with more fonts than
     // its length can hold.
     bool Read(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName, bool check);
+    // Whether Read leaves the glyf table in the stream (which must then be
+    // owned by references and is kept): only for a font of TrueType outlines
+    // whose check loads every glyph, and only while the loca entries ascend
+    // within the table and no glyph needs moving; the check then reads the
+    // glyphs through a window. Each glyph of such a font lies within its
+    // loca range, so one glyph read from the source loads as from the table.
+    bool m_bGlyphsStayInSource = false;
     // Writes the font: tables without bytes are rebuilt first (left out when
     // that gives none), the directory is sorted by tag, tables 4-byte aligned
     // with their checksums, and head's checkSumAdjustment makes the file sum
@@ -168,6 +175,7 @@ private:
     void ReadOffsetTable(ZAZ::CBufferedInputStream& stream);
     void ReadTableRecords(ZAZ::CBufferedInputStream& stream, std::uint64_t streamLength);
     void ReadTableData(ZAZ::CBufferedInputStream& stream);
+    bool LeavesGlyphsInSource(const CDirectoryEntry& entry) const;
     void LogFontName() const;
     std::uint16_t StoreDroppedTables();
     bool PlaceTables(std::uint32_t& checksum);

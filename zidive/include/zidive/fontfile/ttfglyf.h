@@ -4,7 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "radeze/bseobject.h"
 #include "zidive/fontfile/ttftable.h"
+
+namespace ZAZ {
+class CBufferedInputStream;
+}  // namespace ZAZ
 
 namespace TTF {
 
@@ -23,8 +28,15 @@ struct CComponent {
 
 // The glyf table: the raw bytes are the whole table, the fields hold one
 // glyph, loaded from the read position or stored at the write position.
+//
+// A font read with its glyphs left in the source (CTTF::m_bGlyphsStayInSource)
+// holds no bytes while the table stays there: whoever needs the table
+// loads it (LoadFromSource), or reads single glyphs from the source.
 class CGlyf : public CTable {
 public:
+    CGlyf();
+    ~CGlyf() override;
+
     // Component flag bits.
     static constexpr std::uint16_t kArgsAreWords = 0x0001;
     static constexpr std::uint16_t kArgsAreXYValues = 0x0002;
@@ -54,6 +66,22 @@ public:
     // endPtsOfContours' last entry + 1, or 0.
     int GetPointCount() const;
 
+    // Where the table's bytes lie while it stays in the source: length bytes
+    // at offset in stream, which must be owned by references (a CObject made
+    // with new) and is kept.
+    void SetSource(ZAZ::CBufferedInputStream* stream, std::uint32_t offset, std::uint32_t length);
+    void ForgetSource();
+    bool InSource() const { return m_pSource != nullptr; }
+    // The length of the table, in the source or in memory.
+    std::uint32_t TableLength() const { return InSource() ? m_nSourceLength : m_nLength; }
+    // Reads length bytes of the table at offset from the source; false when
+    // they lie outside the table or the source no longer gives them.
+    bool ReadFromSource(std::uint32_t offset, std::uint32_t length, unsigned char* into) const;
+    // Reads the table into the bytes and forgets the source: a source that no
+    // longer gives them all leaves the table empty, as a read of the font
+    // would. Nothing for a table in memory.
+    void LoadFromSource();
+
     std::int16_t numberOfContours = 0;  // -1: composite
     std::int16_t xMin = 0;
     std::int16_t yMin = 0;
@@ -79,6 +107,10 @@ private:
     void StoreSimple();
     void StoreComposite();
     void StoreInstructions();
+
+    ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> m_pSource;
+    std::uint32_t m_nSourceOffset = 0;
+    std::uint32_t m_nSourceLength = 0;
 };
 
 // The loca table; its entry width follows head indexToLocFormat: 16-bit
