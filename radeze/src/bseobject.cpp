@@ -201,6 +201,11 @@ int CountOf(int value) {
     return value >= kHookAtOneRunning ? value - kHookAtOneRunning : value;
 }
 
+// A release of an object whose count was not positive.
+void ReportOverRelease(int oldValue) {
+    CVRN_LOG_ERROR(Logging::sz_Radeze, "nOldCount == {:d} (should be 1)", oldValue);
+}
+
 }  // namespace
 
 IObject* CObject::OnAddRef() {
@@ -208,14 +213,28 @@ IObject* CObject::OnAddRef() {
     return this;
 }
 
+// Release publishes this owner's writes; acquire makes the writes of all
+// former owners visible to the thread that destroys the object.
+void CObject::OnRelease() {
+    if (m_bLowCountHook) {
+        ReleaseHooked();
+        return;
+    }
+    const int oldValue = m_nRefCount.fetch_sub(1, std::memory_order_acq_rel);
+    if (oldValue > 1) return;
+    if (oldValue == 1) {
+        delete this;
+        return;
+    }
+    ReportOverRelease(oldValue);
+}
+
 // The fall from 2 to 1 is decided by the same compare-and-swap that makes it,
 // so an AddRef arriving in between turns it into a plain step from 3 to 2 and
 // the hook for 1 never runs on a count that is not 1. A fall to 1 while the
 // hook for an earlier fall still runs is covered by that hook.
-void CObject::OnRelease() {
+void CObject::ReleaseHooked() {
     int oldValue = m_nRefCount.load(std::memory_order_relaxed);
-    // Release publishes this owner's writes; acquire makes the writes of all
-    // former owners visible to the thread that destroys the object.
     while (!m_nRefCount.compare_exchange_weak(oldValue, oldValue == 2 ? 1 + kHookAtOneRunning : oldValue - 1,
                                               std::memory_order_acq_rel, std::memory_order_relaxed)) {
     }
@@ -224,7 +243,7 @@ void CObject::OnRelease() {
         return;
     }
     if (oldValue >= 2) return;
-    if (oldValue <= 0) CVRN_LOG_ERROR(Logging::sz_Radeze, "nOldCount == {:d} (should be 1)", oldValue);
+    if (oldValue <= 0) ReportOverRelease(oldValue);
     ReleaseLast(oldValue);
 }
 

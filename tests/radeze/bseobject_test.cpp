@@ -64,6 +64,9 @@ using ZAZ::Logging::LogMessage;
 class CCounted : public CObject {
 public:
     explicit CCounted(int* destroyed = nullptr) : m_pDestroyed(destroyed) {}
+    // Released through the low-count hook (the base's, unless overridden).
+    explicit CCounted(TLowCountHook hook, int* destroyed = nullptr)
+        : CObject(hook), m_pDestroyed(destroyed) {}
     CCounted(const CCounted&) = default;
     CCounted& operator=(const CCounted&) = default;
     ~CCounted() override {
@@ -96,24 +99,36 @@ protected:
         std::lock_guard lock(m_mutex);
         return m_records;
     }
+    void ClearRecords() {
+        std::lock_guard lock(m_mutex);
+        m_records.clear();
+    }
 
 private:
     std::mutex m_mutex;
     std::vector<std::string> m_records;
 };
 
+// A plain object and one constructed for the low-count hook.
+CCounted* NewCounted(bool hooked, int* destroyed) {
+    return hooked ? new CCounted(CObject::kLowCountHook, destroyed) : new CCounted(destroyed);
+}
+
 TEST(ObjectTest, CountStartsAtZeroAndTheLastReleaseDestroysOnce) {
-    int destroyed = 0;
-    auto* object = new CCounted(&destroyed);
-    EXPECT_EQ(object->OnGetRefCount(), 0);
-    EXPECT_EQ(object->OnAddRef(), static_cast<IObject*>(object));
-    object->OnAddRef();
-    EXPECT_EQ(object->OnGetRefCount(), 2);
-    object->OnRelease();
-    EXPECT_EQ(destroyed, 0);
-    EXPECT_EQ(object->OnGetRefCount(), 1);
-    object->OnRelease();
-    EXPECT_EQ(destroyed, 1);
+    for (const bool hooked : {false, true}) {
+        SCOPED_TRACE(hooked ? "hooked" : "plain");
+        int destroyed = 0;
+        auto* object = NewCounted(hooked, &destroyed);
+        EXPECT_EQ(object->OnGetRefCount(), 0);
+        EXPECT_EQ(object->OnAddRef(), static_cast<IObject*>(object));
+        object->OnAddRef();
+        EXPECT_EQ(object->OnGetRefCount(), 2);
+        object->OnRelease();
+        EXPECT_EQ(destroyed, 0);
+        EXPECT_EQ(object->OnGetRefCount(), 1);
+        object->OnRelease();
+        EXPECT_EQ(destroyed, 1);
+    }
 }
 
 TEST(ObjectTest, CopiesStartUnreferencedAndAssignmentKeepsTheCount) {
@@ -127,14 +142,18 @@ TEST(ObjectTest, CopiesStartUnreferencedAndAssignmentKeepsTheCount) {
 }
 
 TEST_F(ObjectLogTest, OverReleaseIsLoggedAndNeverDestroys) {
-    int destroyed = 0;
-    auto* object = new CCounted(&destroyed);
-    object->OnRelease();
-    EXPECT_EQ(destroyed, 0);
-    EXPECT_EQ(object->OnGetRefCount(), -1);
-    delete object;  // destruction with a count that is not 0 is logged too
-    EXPECT_EQ(destroyed, 1);
-    EXPECT_EQ(Records(), (std::vector<std::string>{"nOldCount == 0 (should be 1)", "m_nRefCount == -1"}));
+    for (const bool hooked : {false, true}) {
+        SCOPED_TRACE(hooked ? "hooked" : "plain");
+        int destroyed = 0;
+        auto* object = NewCounted(hooked, &destroyed);
+        object->OnRelease();
+        EXPECT_EQ(destroyed, 0);
+        EXPECT_EQ(object->OnGetRefCount(), -1);
+        delete object;  // destruction with a count that is not 0 is logged too
+        EXPECT_EQ(destroyed, 1);
+        EXPECT_EQ(Records(), (std::vector<std::string>{"nOldCount == 0 (should be 1)", "m_nRefCount == -1"}));
+        ClearRecords();
+    }
 }
 
 TEST_F(ObjectLogTest, BaseValidityIsLoggedAsNotImplemented) {
@@ -151,7 +170,10 @@ TEST_F(ObjectLogTest, BaseValidityIsLoggedAsNotImplemented) {
 class CHooked : public CCounted {
 public:
     CHooked(std::vector<int>* calls, std::shared_ptr<std::mutex> mutex, int* unregistered)
-        : m_pCalls(calls), m_mutex(std::move(mutex)), m_pUnregistered(unregistered) {}
+        : CCounted(kLowCountHook),
+          m_pCalls(calls),
+          m_mutex(std::move(mutex)),
+          m_pUnregistered(unregistered) {}
     ~CHooked() override { s_mutexHeldAtDestruction = IsHeldElsewhere(*m_mutex); }
 
     PreReleaseLock OnRefCountChangeLow(int newCount) override {
@@ -204,7 +226,7 @@ TEST(ObjectTest, LowCountHookRunsAtOneAndZeroAndItsLockOutlivesTheObject) {
 // would.
 class CCountChecking : public CCounted {
 public:
-    using CCounted::CCounted;
+    explicit CCountChecking(int* destroyed) : CCounted(kLowCountHook, destroyed) {}
 
     PreReleaseLock OnRefCountChangeLow(int newCount) override {
         m_calls.push_back({newCount, OnGetRefCount()});
@@ -443,7 +465,7 @@ TEST(SelfDestructionTrackerTest, AnObjectRegisteredAgainWhileALockWaitsGetsAMute
 class CStalling : public CCounted {
 public:
     CStalling(int* destroyed, std::promise<void>& inHook, std::shared_future<void> go)
-        : CCounted(destroyed), m_inHook(inHook), m_go(std::move(go)) {}
+        : CCounted(kLowCountHook, destroyed), m_inHook(inHook), m_go(std::move(go)) {}
 
     PreReleaseLock OnRefCountChangeLow(int newCount) override {
         if (newCount == 1 && !m_bStalled.exchange(true)) {
@@ -483,7 +505,7 @@ TEST(ObjectTest, LastReleaseWaitsForTheHookOfAReleaseToOne) {
 class CTracked : public CObject {
 public:
     CTracked(SelfDestructionTracker& tracker, std::atomic<int>& destroyed, std::atomic<int>& emptyLocks)
-        : m_tracker(tracker), m_destroyed(destroyed), m_emptyLocks(emptyLocks) {}
+        : CObject(kLowCountHook), m_tracker(tracker), m_destroyed(destroyed), m_emptyLocks(emptyLocks) {}
     ~CTracked() override { ++m_destroyed; }
 
     PreReleaseLock OnRefCountChangeLow(int newCount) override {

@@ -12,8 +12,10 @@
 // A derived object may be told when its count falls to 1 or 0
 // (OnRefCountChangeLow) and hand back a PreReleaseLock, which the release holds
 // until it is complete; SelfDestructionTracker hands out these locks for the
-// registrations that objects keep inside them. The class allocator throws the
-// static out-of-memory error (const CError*) when memory is exhausted.
+// registrations that objects keep inside them. Such a class constructs its
+// CObject with kLowCountHook: a release of any other object pays for no hook.
+// The class allocator throws the static out-of-memory error (const CError*)
+// when memory is exhausted.
 //
 // Object collections hold exactly one reference per stored element: taken when
 // it goes in, given back when it leaves, is overwritten, or the collection is
@@ -193,9 +195,16 @@ private:
 // Base of reference-counted objects.
 class CObject : public virtual IObject {
 public:
-    CObject() noexcept : m_nRefCount(0) {}
-    // A copy starts unreferenced, and assignment leaves the count alone.
-    CObject(const CObject&) noexcept : CObject() {}
+    // The constructor argument of an object whose class overrides
+    // OnRefCountChangeLow.
+    struct TLowCountHook {};
+    static constexpr TLowCountHook kLowCountHook{};
+
+    CObject() noexcept : m_nRefCount(0), m_bLowCountHook(false) {}
+    explicit CObject(TLowCountHook) noexcept : m_nRefCount(0), m_bLowCountHook(true) {}
+    // A copy starts unreferenced and keeps the hook of its original, and
+    // assignment leaves both alone.
+    CObject(const CObject& other) noexcept : m_nRefCount(0), m_bLowCountHook(other.m_bLowCountHook) {}
     CObject& operator=(const CObject&) noexcept { return *this; }
 
     IObject* OnAddRef() override;
@@ -204,7 +213,8 @@ public:
     bool OnIsValid() const override;
     virtual int OnGetRefCount() const;
     // Called by OnRelease when the count falls to 1 or below, with the count
-    // after the release; the returned lock is held until the release is done.
+    // after the release, for an object constructed with kLowCountHook; the
+    // returned lock is held until the release is done.
     virtual PreReleaseLock OnRefCountChangeLow(int newCount);
     // Logs a count that is not 0; never throws.
     virtual ~CObject();
@@ -219,10 +229,12 @@ public:
     static void operator delete[](void* p) noexcept;
 
 private:
+    void ReleaseHooked();
     int RunHookAtOne();
     void ReleaseLast(int oldCount);
 
     std::atomic<int> m_nRefCount;
+    const bool m_bLowCountHook;
 };
 
 namespace detail {

@@ -54,7 +54,8 @@ ZAZ::SelfDestructionTracker CIndirectObject::s_selfDestructionTracker;
 
 CIndirectObject::CIndirectObject(int objectNumber, int generationNumber, CFile* file, long long offset,
                                  TObjStmCategory category)
-    : m_nOffset(offset),
+    : CObject(kLowCountHook),
+      m_nOffset(offset),
       m_pFile(file),
       m_nObjNumber(objectNumber),
       m_nGenNumber(generationNumber),

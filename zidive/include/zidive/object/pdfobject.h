@@ -241,6 +241,8 @@ public:
 
 protected:
     CObject() = default;
+    // For a value told when its count falls to 1 or 0.
+    explicit CObject(TLowCountHook hook) : ZAZ::CObject(hook) {}
 
 private:
     static bool Valid(const CObject* object) { return ZAZ::IsValidPointer(object); }
