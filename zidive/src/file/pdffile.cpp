@@ -695,13 +695,20 @@ CObjectStream* CFile::AddObjectStream(const CObjectPtr& object) {
 }
 
 void CFile::MergeObjectStreams() {
+    if (m_newObjectStreams.empty()) return;
     const auto middle = static_cast<std::ptrdiff_t>(m_objectStreams.size());
     m_objectStreams.insert(m_objectStreams.end(), std::make_move_iterator(m_newObjectStreams.begin()),
                            std::make_move_iterator(m_newObjectStreams.end()));
     m_newObjectStreams.clear();
-    std::inplace_merge(
-        m_objectStreams.begin(), m_objectStreams.begin() + middle, m_objectStreams.end(),
-        [](const auto& one, const auto& other) { return one->GetStreamNumber() < other->GetStreamNumber(); });
+    // Streams are mostly found in the order of their numbers: only the old
+    // ones numbered above the first new one take part in the merge, often
+    // none, where a merge of the whole run would move every stream each time.
+    const auto newStreams = m_objectStreams.begin() + middle;
+    const auto firstMoved =
+        std::lower_bound(m_objectStreams.begin(), newStreams, (*newStreams)->GetStreamNumber(), ComesBefore);
+    std::inplace_merge(firstMoved, newStreams, m_objectStreams.end(), [](const auto& one, const auto& other) {
+        return one->GetStreamNumber() < other->GetStreamNumber();
+    });
 }
 
 void CFile::KeepDecoded(CObjectStream* stream) {

@@ -86,6 +86,18 @@ private:
 
 }  // namespace
 
+// The collected text, the buffer over it and the generator that fills it.
+struct CObjectStream::CCollecting {
+    CCollecting()
+        : pending(new ZAZ::CMemoryStream(0, kDataBlockSize)),
+          output(new ZAZ::CBufferedOutputStream(pending.Get(), false)),
+          writer(output.Get(), true) {}
+
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> pending;
+    ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output;
+    CGenerator writer;
+};
+
 CObjectStream::CObjectStream(const CObjectPtr& object)
     : CObjectPtr(object),
       m_nStreamNumber(object != nullptr ? object->GetObjNumber() : 0),
@@ -246,9 +258,10 @@ CObjectPtr CObjectStream::LoadObject(const CObjectPtr& object, int index) {
 
 std::optional<CObjectPtr> CObjectStream::TakeValue(int index) {
     // Objects collected but not yet written are read from their text.
-    if (m_pending != nullptr) {
-        if (!m_pendingOutput->Flush()) return std::nullopt;
-        CParser parser(m_pFile, new ZAZ::CBufferedInputStream(m_pending.Get(), false, kDataBlockSize));
+    if (m_pCollecting != nullptr) {
+        if (!m_pCollecting->output->Flush()) return std::nullopt;
+        CParser parser(m_pFile,
+                       new ZAZ::CBufferedInputStream(m_pCollecting->pending.Get(), false, kDataBlockSize));
         return ParseEntry(parser, index);
     }
     if (m_cache == nullptr || m_entries[static_cast<std::size_t>(index)].bFailed) return std::nullopt;
@@ -310,9 +323,7 @@ void CObjectStream::Unload() {
     m_data = nullptr;
     m_cache = nullptr;
     m_nCountedBytes = 0;
-    m_pWriter.reset();
-    m_pendingOutput = nullptr;
-    m_pending = nullptr;
+    m_pCollecting.reset();
     if (Get() != nullptr) Get()->Unload();
     m_entries = {};
     m_byNumber = {};
@@ -324,25 +335,22 @@ void CObjectStream::Unload() {
 bool CObjectStream::StoreObject(const CObjectPtr& object) {
     TakeBackStreamObject();
     if (object == nullptr || Get() == nullptr) return false;
-    if (m_pWriter == nullptr) {
-        m_pending = new ZAZ::CMemoryStream(0, kDataBlockSize);
-        m_pendingOutput = new ZAZ::CBufferedOutputStream(m_pending.Get(), false);
-        m_pWriter = std::make_unique<CGenerator>(m_pendingOutput.Get(), true);
-    }
+    if (m_pCollecting == nullptr) m_pCollecting = std::make_unique<CCollecting>();
+    CCollecting& collecting = *m_pCollecting;
     m_byNumber = {};
-    const long long offset = m_pendingOutput->Tell();
+    const long long offset = collecting.output->Tell();
     bool written = false;
     {
         // The stream is encrypted as a whole, never its objects one by one.
         const CFile::CHandlerSetAside clear(m_pFile);
-        written = m_pWriter->GenerateObject(object) && m_pendingOutput->Flush();
+        written = collecting.writer.GenerateObject(object) && collecting.output->Flush();
     }
     if (!written) return false;
     const int number = object->GetObjNumber();
     PlaceFor(number).nOffset = offset;
     if (number != m_nStreamNumber && m_pFile != nullptr)
         m_pFile->GetXRefTable().AddNewEntry(number, 0, -1, m_nStreamNumber, m_nCount - 1);
-    if (m_pending->GetLength() > m_nObjStmLengthThreshold) return Flush(true);
+    if (collecting.pending->GetLength() > m_nObjStmLengthThreshold) return Flush(true);
     return true;
 }
 
@@ -382,7 +390,7 @@ std::string CObjectStream::HeaderText() const {
 }
 
 bool CObjectStream::Flush(bool unload) {
-    if (m_pWriter == nullptr || m_pending == nullptr) return true;
+    if (m_pCollecting == nullptr) return true;
     const bool written = WriteStream();
     if (unload) Unload();
     return written;
@@ -395,18 +403,19 @@ bool CObjectStream::WriteStream() {
     const std::string header = HeaderText();
     m_nFirst = static_cast<long long>(header.size());
     stream->AddEntry("First", new CIntegerObject(m_nFirst));
-    if (!m_pendingOutput->Flush()) return false;
+    ZAZ::CMemoryStream& pending = *m_pCollecting->pending;
+    if (!m_pCollecting->output->Flush()) return false;
 
     CByteStreamPtr encoder = stream->GetEncodeFilter("FlateDecode", CObjectPtr());
     if (encoder == nullptr) return false;
     const auto* text = reinterpret_cast<const unsigned char*>(header.data());
-    if (!encoder->WriteAll(text, static_cast<unsigned long>(header.size())) || !m_pending->Reset() ||
-        !encoder->Copy(m_pending.Get()))
+    if (!encoder->WriteAll(text, static_cast<unsigned long>(header.size())) || !pending.Reset() ||
+        !encoder->Copy(&pending))
         return false;
     // Released, the encoder writes the end of the compressed data.
     encoder = nullptr;
 
-    const long long textLength = m_pending->GetLength();
+    const long long textLength = pending.GetLength();
     const CObjectPtr data = stream->GetStreamObject();
     IByteStream* compressed = data != nullptr ? data->GetSourceStream() : nullptr;
     const long long dataLength = compressed != nullptr ? compressed->GetLength() : 0;

@@ -102,9 +102,11 @@ public:
     // when nothing was collected.
     bool Flush(bool unload);
     // Objects are being collected and not yet written.
-    bool IsCollecting() const { return m_pWriter != nullptr; }
+    bool IsCollecting() const { return m_pCollecting != nullptr; }
 
 private:
+    struct CCollecting;
+
     // Whether the file's table has the stream as an entry in use: a stream
     // that is itself compressed would be decoded through another object
     // stream, which may be this one.
@@ -131,9 +133,11 @@ private:
     std::string HeaderText() const;
     bool WriteStream();
 
+    // The scalars first, packed: a file may hold tens of thousands of streams.
     int m_nStreamNumber;
-    std::vector<CEntry> m_entries;
     int m_nCount = 0;
+    bool m_bLoading = false;
+    std::vector<CEntry> m_entries;
     // (object number, index) of the entries in order; empty until FindIndex
     // needs it, and again once the entries change.
     std::vector<std::pair<int, int>> m_byNumber;
@@ -147,12 +151,9 @@ private:
     // The decoded bytes TakeDecodedBytes told already.
     long long m_nCountedBytes = 0;
     CFile* m_pFile;
-    bool m_bLoading = false;
-    // Writing: the collected text, the buffer over it and the generator that
-    // fills it; all null while nothing is collected.
-    ZAZ::CObjectPtr<ZAZ::CMemoryStream> m_pending;
-    ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> m_pendingOutput;
-    std::unique_ptr<CGenerator> m_pWriter;
+    // Writing, behind one pointer: a file reads thousands of streams and
+    // writes few; null while nothing is collected.
+    std::unique_ptr<CCollecting> m_pCollecting;
 };
 
 }  // namespace PDF
