@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "doctraverse_fuzz.h"
@@ -50,16 +51,28 @@ std::map<int, std::set<int>> ListedImages(const std::string& path) {
     return images;
 }
 
+// The text between marker and the next quote in line; empty when line does
+// not hold marker or the quote. A trace of a manual has millions of lines,
+// so the search is plain.
+std::string_view QuotedAfter(std::string_view line, std::string_view marker) {
+    const std::size_t at = line.find(marker);
+    if (at == std::string_view::npos) return {};
+    const std::size_t start = at + marker.size(), end = line.find('"', start);
+    return end == std::string_view::npos ? std::string_view() : line.substr(start, end - start);
+}
+
 // Page number to the fonts of the text spans mutool trace shows there.
 std::map<int, std::set<std::string>> TracedFonts(const std::string& path) {
     std::map<int, std::set<std::string>> fonts;
     std::istringstream trace(Testing::Output("mutool trace '" + path + "' 2>/dev/null"));
-    static const std::regex page(R"re(<page number="(\d+)")re"), span(R"re(<span font="([^"]+)")re");
     int current = 0;
-    std::smatch match;
     for (std::string line; std::getline(trace, line);) {
-        if (std::regex_search(line, match, page)) current = std::atoi(match[1].str().c_str());
-        if (std::regex_search(line, match, span)) fonts[current].insert(match[1].str());
+        const std::string_view page = QuotedAfter(line, "<page number=\""),
+                               font = QuotedAfter(line, "<span font=\"");
+        if (!page.empty() &&
+            std::all_of(page.begin(), page.end(), [](char c) { return std::isdigit(c) != 0; }))
+            current = std::atoi(std::string(page).c_str());
+        if (!font.empty()) fonts[current].insert(std::string(font));
     }
     return fonts;
 }

@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "radeze/bsecharset.h"
@@ -33,9 +34,13 @@ inline std::filesystem::path NewFolder(const std::string& prefix) {
     return folder;
 }
 
+// The bytes of a file, handed over by the stream buffer at once (a character
+// iterator costs a call per byte in the unoptimised test build).
 inline std::string FileBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), {});
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return std::move(bytes).str();
 }
 
 inline std::string Utf8Of(unsigned long scalar) {

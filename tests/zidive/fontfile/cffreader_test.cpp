@@ -16,6 +16,7 @@
 
 #include "cff_support.h"
 #include "file_shares.h"
+#include "font/outline_support.h"
 #include "hang_bound.h"
 #include "python_support.h"
 #include "radeze/bsebufferedstream.h"
@@ -319,15 +320,6 @@ private:
     double m_dStartX = 0, m_dStartY = 0;
 };
 
-std::uint32_t Crc32(const std::string& text) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (const unsigned char c : text) {
-        crc ^= c;
-        for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return ~crc;
-}
-
 // The fonts in shares that the test shards run side by side.
 class CFFReaderInstalledFonts : public ::testing::TestWithParam<PDF::Testing::TShare> {};
 
@@ -368,7 +360,7 @@ TEST_P(CFFReaderInstalledFonts, OutlinesOfInstalledFontsMatchFontTools) {
         outline.Parse(glyph);
         ++glyphs;
         if (outline.m_nError == 0 && std::fabs(outline.m_dWidth - width) < 1e-9 &&
-            Crc32(outline.m_text) == crc)
+            PDF::Testing::Crc32(outline.m_text) == crc)
             continue;
         if (++differing <= 10)
             ADD_FAILURE() << name << " glyph " << glyph << " error " << outline.m_nError << " width "

@@ -4,8 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/pdfbtree.h"
@@ -19,9 +20,14 @@
 
 namespace PDF::Testing {
 
+// The bytes of a file; empty when it cannot be read. The stream buffer hands
+// them over at once: a character iterator costs a call per byte in the
+// unoptimised test build, and the checks read drawings of thousands of pages.
 inline std::string ReadFileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
 }
 
 inline std::filesystem::path CopierData(const char* name) {

@@ -61,8 +61,12 @@ inline int ApartPerMille(const std::filesystem::path& one, const std::filesystem
     if (a.size() != b.size() || a.empty()) return 1000;
     std::size_t apart = 0;
     // The headers are alike for alike sizes; a difference there counts too.
-    for (std::size_t index = 0; index < a.size(); ++index)
-        apart += std::abs(static_cast<unsigned char>(a[index]) - static_cast<unsigned char>(b[index])) > 16;
+    // Plain pointers: the drawings of a manual are a gigabyte of pixels, and
+    // the unoptimised test build calls the string's operator[] for each.
+    const auto* pixelOfA = reinterpret_cast<const unsigned char*>(a.data());
+    const auto* pixelOfB = reinterpret_cast<const unsigned char*>(b.data());
+    for (const unsigned char* end = pixelOfA + a.size(); pixelOfA != end; ++pixelOfA, ++pixelOfB)
+        apart += (*pixelOfA > *pixelOfB ? *pixelOfA - *pixelOfB : *pixelOfB - *pixelOfA) > 16;
     return static_cast<int>(apart * 1000 / a.size());
 }
 
