@@ -193,10 +193,17 @@ TEST_F(ColorSpaceTest, EqualDefinitionsShareOneSpace) {
     EXPECT_TRUE((*Create(Name("Pattern")))->NameIs("Pattern"));
     EXPECT_EQ(Create(Array({Name("Pattern")})), pattern);
 
-    // Closing lets go of every space: an equal definition then builds anew.
+    // Closing lets go of every space, the document's own device spaces too:
+    // an equal definition or kind then builds anew, once.
     const ZAZ::CObjectPtr<CColorSpace> kept(calibrated);
+    const ZAZ::CObjectPtr<CColorSpace> keptRGB(m_document.CreateColorSpace(DOC::IColorSpace::eDeviceRGB));
     m_document.Close();
     EXPECT_NE(Create(calRGB()), calibrated);
+    CColorSpace* rgb = m_document.CreateColorSpace(DOC::IColorSpace::eDeviceRGB);
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_NE(rgb, keptRGB.Get());
+    EXPECT_EQ(m_document.CreateColorSpace(DOC::IColorSpace::eDeviceRGB), rgb);
+    EXPECT_EQ(Create(Name("DeviceRGB")), rgb);
 }
 
 TEST_F(ColorSpaceTest, NChannelAttributesMakeAnNChannelSpace) {

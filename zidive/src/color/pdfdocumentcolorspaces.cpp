@@ -9,17 +9,10 @@
 #include "zidive/document/pdfdocument.h"
 
 namespace PDF {
-namespace {
-
-// One slot per kind of colour space, YCbCr's included.
-constexpr int kColorSpaceKinds = 13;
-
-}  // namespace
 
 CColorSpace* CDocument::CreateColorSpace(DOC::IColorSpace::TType kind) {
     if (kind < 0 || kind >= kColorSpaceKinds) return nullptr;
-    if (m_apColorSpaces.size() == 0) m_apColorSpaces.SetSize(kColorSpaceKinds);
-    if (CColorSpace* cached = m_apColorSpaces[kind]) return cached;
+    if (CColorSpace* cached = m_apColorSpacesByKind[kind]) return cached;
     CColorSpace* made = nullptr;
     switch (kind) {
         case DOC::IColorSpace::eDeviceGray:
@@ -40,7 +33,9 @@ CColorSpace* CDocument::CreateColorSpace(DOC::IColorSpace::TType kind) {
         default:
             return nullptr;
     }
+    if (m_apColorSpaces.size() == 0) m_apColorSpaces.SetSize(kColorSpaceKinds);
     m_apColorSpaces.SetAt(kind, made);
+    m_apColorSpacesByKind[kind] = made;
     m_aCreatedColorSpaces.Add(made);
     return made;
 }

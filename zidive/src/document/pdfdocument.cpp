@@ -339,6 +339,7 @@ void CDocument::ReleaseOpenState() {
 void CDocument::ReleaseColorSpaces() {
     m_mapColorSpacesByKey.clear();
     m_mapColorSpacesByObject.clear();
+    m_apColorSpacesByKind.fill(nullptr);
     m_apColorSpaces.Clear();
     m_aCreatedColorSpaces.Clear();
 }

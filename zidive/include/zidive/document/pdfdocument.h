@@ -2,6 +2,7 @@
 // page tree, and the wrapper through which one page is read and changed.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -504,6 +505,9 @@ private:
     // tables below.
     friend class CColorSpace;
 
+    // One slot of CreateColorSpace per kind of colour space, YCbCr's included.
+    static constexpr int kColorSpaceKinds = 13;
+
     bool CloseDocument();
     // The value under name in the Dests name tree at root, through the
     // index of its entries when a map can stand for the tree.
@@ -620,6 +624,10 @@ private:
     std::unordered_map<const CObject*, CColorSpace*> m_mapColorSpacesByObject;
     // CreateColorSpace's, by kind; one reference each.
     ZAZ::CObjectArray<CColorSpace*> m_apColorSpaces;
+    // The same colour spaces, borrowed: every paint of every page asks for
+    // one, and reading the array tests each object's type through its
+    // virtual base.
+    std::array<CColorSpace*, kColorSpaceKinds> m_apColorSpacesByKind{};
     ZAZ::CObjectPtr<ZAZ::IObject> m_pDefaultDevGray;
     CFontObjects m_fontObjects;
     ZAZ::CIObjectMap<char*> m_mapAppearanceObjects;
