@@ -99,6 +99,32 @@ static void TestDescriptorCalls(void) {
     CHECK(g_released == 1 && Qlx_GetLastError() == 7);
 }
 
+/* The bytes read after a seek, backwards and forwards, with short and long
+ * reads, are those of the same place of the copy. */
+static void ReadBackAfterSeeks(TQlxSys_StreamDescriptor* in, TQlxSys_StreamDescriptor* copy) {
+    static const size_t kSizes[] = {1, 7, 700, 9000};
+    unsigned char original[9000], copied[9000];
+    const int64_t length = QlxSys_StreamDescriptor_GetLength(in);
+    const int64_t positions[] = {length / 2, 3, length - 5, 0, length / 3, length / 3 + 1};
+    size_t i;
+    for (i = 0; i < sizeof positions / sizeof *positions; ++i) {
+        const size_t size = kSizes[i % 4];
+        const int64_t expected =
+            positions[i] + (int64_t)size <= length ? (int64_t)size : length - positions[i];
+        CHECK(QlxSys_StreamDescriptor_Seek(in, positions[i]) &&
+              QlxSys_StreamDescriptor_Tell(in) == positions[i]);
+        CHECK(QlxSys_StreamDescriptor_Seek(copy, positions[i]));
+        CHECK(QlxSys_StreamDescriptor_Read(in, original, size) == expected);
+        CHECK(QlxSys_StreamDescriptor_Read(copy, copied, size) == expected);
+        CHECK(memcmp(original, copied, (size_t)expected) == 0);
+        CHECK(QlxSys_StreamDescriptor_Tell(in) == positions[i] + expected);
+        CHECK(QlxSys_StreamDescriptor_GetLength(in) == length);
+        CHECK(QlxSys_StreamDescriptor_Tell(in) == positions[i] + expected);
+    }
+    CHECK(QlxSys_StreamDescriptor_Seek(in, 0) && QlxSys_StreamDescriptor_Read(in, original, 5) == 5);
+    CHECK(memcmp(original, "%PDF-", 5) == 0);
+}
+
 static void CopyFile(const char* source, const char* target) {
     TQlxSys_StreamDescriptor in, out;
     char buffer[1000];
@@ -111,6 +137,7 @@ static void CopyFile(const char* source, const char* target) {
         CHECK(QlxSys_StreamDescriptor_Write(&out, buffer, (size_t)read) == read);
     CHECK(read == 0 && Qlx_GetLastError() == 0);
     CHECK(QlxSys_StreamDescriptor_GetLength(&out) == QlxSys_StreamDescriptor_GetLength(&in));
+    ReadBackAfterSeeks(&in, &out);
     QlxSys_PathStreamDescriptor_Close(&in);
     QlxSys_PathStreamDescriptor_Close(&out);
 }

@@ -271,6 +271,10 @@ QLX_EXPORT bool QlxSys_PathStreamDescriptor_CreateA(TQlxSys_StreamDescriptor* de
         fprintf(stderr, "Failed to open file \"%s\".\n", path);
         return false;
     }
+    // The library reads through buffers of its own: a buffer of the C library
+    // beneath them would turn every read after a seek into a read of the
+    // block around the new position and then reads of the rest.
+    if (readOnly) setvbuf(file, nullptr, _IONBF, 0);
     {
         CDescriptorPaths& registry = DescriptorPaths();
         const std::lock_guard<std::mutex> lock(registry.mutex);
