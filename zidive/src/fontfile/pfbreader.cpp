@@ -252,7 +252,8 @@ private:
                     continue;
                 }
                 zeros = 0;
-                if (c > 0x20 && !std::isxdigit(c)) m_font.m_bHex = false;
+                // Once a byte was no digit the part is binary: no further test.
+                if (m_font.m_bHex && c > 0x20 && !std::isxdigit(c)) m_font.m_bHex = false;
                 blanks = c == '\n' || c == '\r' || c == ' ' ? blanks + 1 : 0;
             }
         }
