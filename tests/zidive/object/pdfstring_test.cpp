@@ -118,6 +118,9 @@ TEST(Name, WritesEscapes) {
     char small[5];
     EXPECT_EQ(CName::WritePSName(small, sizeof small, "AB CD"), 4u);
     EXPECT_STREQ(small, "/AB");
+    // A run of plain bytes is cut where the room ends.
+    EXPECT_EQ(CName::WritePSName(small, sizeof small, "ABCDEF"), 5u);
+    EXPECT_STREQ(small, "/ABC");
 }
 
 TEST(Name, DecodesToUnicode) {

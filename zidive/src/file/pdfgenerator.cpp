@@ -775,7 +775,9 @@ void CGenerator::WriteReal(double value) {
 }
 
 void CGenerator::WriteName(const char* text) {
-    const std::size_t needed = CName::WritePSName(nullptr, 0, text);
+    // Room for the slash, every byte escaped and the terminator: the name is
+    // written in one pass, not measured first.
+    const std::size_t needed = 3 * std::strlen(text != nullptr ? text : "") + 2;
     if (m_work.capacity() < needed) m_work.SetMinimalSize(RoundUpToStep(needed));
     const std::size_t written = CName::WritePSName(m_work.data(), m_work.capacity(), text);
     Write(m_work.data(), written - 1);

@@ -1,6 +1,7 @@
 #include "zidive/object/pdfstring.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cstdlib>
@@ -26,6 +27,17 @@ std::size_t CapacityFor(std::size_t length) {
     if (length < kStringPageSize) return std::bit_ceil(length);
     return (length + kStringPageSize - 1) / kStringPageSize * kStringPageSize;
 }
+
+// The bytes a written name holds as they stand: the regular printable ones.
+// The terminator is none of them, so a run of them stops at the end.
+constexpr std::array<bool, 256> kPlainNameBytes = [] {
+    constexpr std::string_view kDelimiters = "#%()/<>[]{}";
+    std::array<bool, 256> plain{};
+    for (int byte = 0x21; byte <= 0x7F; ++byte)
+        plain[static_cast<std::size_t>(byte)] =
+            kDelimiters.find(static_cast<char>(byte)) == std::string_view::npos;
+    return plain;
+}();
 
 // All ones: the conversions of the base library run up to the terminator.
 constexpr unsigned long kWholeText = static_cast<unsigned long>(-1);
@@ -244,26 +256,36 @@ void CName::FreeHeap() {
 }
 
 std::size_t CName::WritePSName(char* buffer, std::size_t size, const char* name) {
-    static constexpr std::string_view kDelimiters = "#%()/<>[]{}";
     static constexpr char kHexDigits[] = "0123456789ABCDEF";
     if (buffer != nullptr && size == 0) return 0;
     const std::size_t room = buffer != nullptr ? size - 1 : std::numeric_limits<std::size_t>::max();
     std::size_t written = 0;
-    auto put = [&](std::string_view piece) {
-        if (room - written < piece.size()) return false;
-        if (buffer != nullptr) std::memcpy(buffer + written, piece.data(), piece.size());
-        written += piece.size();
+    // A run of plain bytes is cut where the room ends, an escape is written
+    // whole or not at all.
+    auto putRun = [&](const char* run, std::size_t length) {
+        const std::size_t taken = std::min(length, room - written);
+        if (buffer != nullptr) std::memcpy(buffer + written, run, taken);
+        written += taken;
+        return taken == length;
+    };
+    auto putEscape = [&](unsigned char byte) {
+        if (room - written < 3) return false;
+        if (buffer != nullptr) {
+            buffer[written] = '#';
+            buffer[written + 1] = kHexDigits[byte >> 4];
+            buffer[written + 2] = kHexDigits[byte & 0x0F];
+        }
+        written += 3;
         return true;
     };
-    bool fits = put("/");
-    for (const char* p = name != nullptr ? name : ""; fits && *p != 0; ++p) {
-        const unsigned char byte = static_cast<unsigned char>(*p);
-        if (byte >= 0x21 && byte <= 0x7F && kDelimiters.find(*p) == std::string_view::npos) {
-            fits = put({p, 1});
-        } else {
-            const char escape[3] = {'#', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
-            fits = put({escape, 3});
-        }
+    bool fits = putRun("/", 1);
+    for (const char* p = name != nullptr ? name : ""; fits && *p != 0;) {
+        const char* const run = p;
+        while (kPlainNameBytes[static_cast<unsigned char>(*p)]) ++p;
+        if (p != run)
+            fits = putRun(run, static_cast<std::size_t>(p - run));
+        else
+            fits = putEscape(static_cast<unsigned char>(*p++));
     }
     if (buffer != nullptr) buffer[written] = 0;
     return written + 1;
