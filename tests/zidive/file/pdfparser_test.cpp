@@ -123,6 +123,9 @@ TEST(ParserTest, ReferencesResolveToObjectsOfTheFile) {
         {"4 -1 R", "null", CScanner::eTokenEOF},
         {"1 0 obj", "1", CScanner::eTokenInteger},
         {"1 0", "1", CScanner::eTokenInteger},
+        // An integer that begins no reference stays a number before one.
+        {"[5 1 2 0 R 3]", "[5 1 2 0 R 3]", CScanner::eTokenEOF},
+        {"[4 %note\n0 R]", "[4 0 R]", CScanner::eTokenEOF},
     };
     ExpectValues(cases, &file);
     // The same reference is the same numbered object.

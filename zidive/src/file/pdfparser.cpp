@@ -650,22 +650,25 @@ bool CParser::ParseStreamData(CIndirectObject& object, const CObjectPtr& diction
 
 bool CParser::IsReference() {
     CScanner& scanner = *m_pScanner;
+    const long long number = scanner.m_iValue;
     CScanner::CScannerState state;
     scanner.Save(state);
-    bool reference = false;
-    if (scanner.GetToken() && scanner.m_token == CScanner::eTokenInteger)
-        reference = scanner.GetToken() && scanner.m_token == CScanner::eTokenR;
+    if (scanner.GetToken() && scanner.m_token == CScanner::eTokenInteger) {
+        const long long generation = scanner.m_iValue;
+        if (scanner.GetToken() && scanner.m_token == CScanner::eTokenR) {
+            m_nReferenceNumber = number;
+            m_nReferenceGeneration = generation;
+            return true;
+        }
+    }
     scanner.Restore(state);
-    return reference;
+    return false;
 }
 
 CObjectPtr CParser::ParseReference() {
-    CScanner& scanner = *m_pScanner;
-    const long long number = scanner.m_iValue;
-    scanner.GetToken();
-    const long long generation = scanner.m_iValue;
-    scanner.GetToken();
-    scanner.GetToken();
+    const long long number = m_nReferenceNumber;
+    const long long generation = m_nReferenceGeneration;
+    m_pScanner->GetToken();
     // No cross-reference table holds a number past the file's limit.
     if (m_pFile == nullptr || number <= 0 || number > CXRefStream::kMaxObjectNumber || generation < 0 ||
         generation > kMaxGeneration)

@@ -74,9 +74,12 @@ public:
     // The array or dictionary beginning with the current token.
     virtual CObjectPtr ParseArray();
     virtual CObjectPtr ParseDictionary();
-    // The object referenced by the current token and the next two.
+    // The object referenced by the numbers IsReference read; the token after
+    // the "R" becomes current.
     virtual CObjectPtr ParseReference();
-    // Whether the current integer is followed by an integer and "R".
+    // Whether the current integer is followed by an integer and "R". When it
+    // is, both are read, so that they are scanned once, and the "R" is the
+    // current token; when not, the integer stays current.
     virtual bool IsReference();
 
     // Loads a numbered object of the file from its position: the framing
@@ -228,6 +231,9 @@ private:
     bool m_bReadsFileInput = false;
     int m_nObjectNumber = 0;
     int m_nDepth = 0;
+    // The object and generation numbers of the reference IsReference read.
+    long long m_nReferenceNumber = 0;
+    long long m_nReferenceGeneration = 0;
     // The first data position from which a search for the end of a
     // stream's data found none, in an input of that length.
     long long m_nNoEndOfDataFrom = std::numeric_limits<long long>::max();
