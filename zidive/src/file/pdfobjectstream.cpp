@@ -157,7 +157,6 @@ void CObjectStream::KeepSmallDataExactly() {
         new ZAZ::CBufferStream(bytes.data(), static_cast<unsigned long>(bytes.size())));
     m_cache = new ZAZ::CCachedInputStream(exact);
     m_data = new ZAZ::CCachedInputReader(m_cache);
-    m_pParser = std::make_unique<CParser>(m_pFile, m_data);
 }
 
 bool CObjectStream::OpenDecodedData() {
@@ -173,9 +172,9 @@ bool CObjectStream::OpenDecodedData() {
     // Objects are loaded in the order their referrers are read, not in the
     // order of the data: each is read where it lies in the kept blocks.
     m_data = new ZAZ::CCachedInputReader(m_cache);
-    if (!m_data->IsValid()) return false;
-    m_pParser = std::make_unique<CParser>(m_pFile, m_data);
-    return true;
+    if (m_data->IsValid()) return true;
+    m_data = nullptr;
+    return false;
 }
 
 void CObjectStream::ReadHeader(long long count) {
@@ -270,9 +269,7 @@ std::optional<CObjectPtr> CObjectStream::TakeValue(int index) {
     // object streams, this one too, or load another object of this stream,
     // which is then read by a parser of its own.
     const ZAZ::CObjectPtr<ZAZ::CCachedInputStream> cache = m_cache;
-    std::unique_ptr<CParser> parser =
-        m_pParser != nullptr ? std::move(m_pParser)
-                             : std::make_unique<CParser>(m_pFile, new ZAZ::CCachedInputReader(cache));
+    std::unique_ptr<CParser> parser = m_pParser != nullptr ? std::move(m_pParser) : NewParser();
     std::optional<CObjectPtr> value = ParseEntry(*parser, index);
     // Unloaded meanwhile (and maybe loaded again), the stream keeps nothing
     // of this parse.
@@ -282,6 +279,15 @@ std::optional<CObjectPtr> CObjectStream::TakeValue(int index) {
     if (!value) m_entries[static_cast<std::size_t>(index)].bFailed = true;
     if (m_pParser == nullptr) m_pParser = std::move(parser);
     return value;
+}
+
+std::unique_ptr<CParser> CObjectStream::NewParser() {
+    // The reader made at load goes to the first parser; a parser made while
+    // another one parses (a nested load) reads through a reader of its own.
+    ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> reader = m_data;
+    m_data = nullptr;
+    if (reader == nullptr) reader = new ZAZ::CCachedInputReader(m_cache);
+    return std::make_unique<CParser>(m_pFile, reader);
 }
 
 CObjectPtr CObjectStream::GetValue(int index) const {

@@ -115,6 +115,9 @@ private:
     void TakeBackStreamObject();
     // Opens the decoded data; false when the stream has none.
     bool OpenDecodedData();
+    // A parser over the decoded data, through the reader the load made
+    // while it is there.
+    std::unique_ptr<CParser> NewParser();
     // Reads up to count header pairs, stopping after the first that is not
     // two integers (its offset -1).
     void ReadHeader(long long count);
@@ -142,11 +145,13 @@ private:
     // needs it, and again once the entries change.
     std::vector<std::pair<int, int>> m_byNumber;
     long long m_nFirst = 0;
-    // The decoded data as far as they were read, and the reader over them.
+    // The decoded data as far as they were read, and the reader over them
+    // that the header was read through, until the first parser takes it.
     ZAZ::CObjectPtr<ZAZ::CCachedInputStream> m_cache;
     ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> m_data;
-    // The parser over the data, kept between loads while the data are; a
-    // load takes it for as long as it parses.
+    // The parser over the data, made by the first load of an object and
+    // kept between loads while the data are; a load takes it for as long as
+    // it parses.
     std::unique_ptr<CParser> m_pParser;
     // The decoded bytes TakeDecodedBytes told already.
     long long m_nCountedBytes = 0;
