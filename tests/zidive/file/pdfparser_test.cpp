@@ -126,6 +126,8 @@ TEST(ParserTest, ReferencesResolveToObjectsOfTheFile) {
         // An integer that begins no reference stays a number before one.
         {"[5 1 2 0 R 3]", "[5 1 2 0 R 3]", CScanner::eTokenEOF},
         {"[4 %note\n0 R]", "[4 0 R]", CScanner::eTokenEOF},
+        {"<</N 1/F 2 0 R/L 3>>", "<</N 1/F 2 0 R/L 3>>", CScanner::eTokenEOF},
+        {"[1(a)2 0 R]", "[1 (a) 2 0 R]", CScanner::eTokenEOF},
     };
     ExpectValues(cases, &file);
     // The same reference is the same numbered object.

@@ -210,6 +210,17 @@ private:
     int m_savedGeneration = 0;
 };
 
+// Whether the input, past white space, may go on with an integer: only then
+// can the integer read before it begin a reference. A comment may hide the
+// next token, and bytes beyond the window at hand are not looked at: both
+// count as may.
+bool MayContinueWithInteger(const ZAZ::CBufferedInputStream& input) {
+    const unsigned char* p = input.GetReadPointer();
+    const unsigned char* const end = input.GetWindowEnd();
+    while (p != end && CScanner::m_iCharType[*p] == CScanner::eWhiteSpace) ++p;
+    return p == end || IsDigit(*p) || *p == '+' || *p == '-' || *p == '.' || *p == '%';
+}
+
 // The stream length a dictionary claims: -1 without dictionary or "Length".
 long long ClaimedLength(const CObjectPtr& dictionary) {
     if (dictionary == nullptr || !dictionary->IsDictionary()) return -1;
@@ -649,6 +660,8 @@ bool CParser::ParseStreamData(CIndirectObject& object, const CObjectPtr& diction
 }
 
 bool CParser::IsReference() {
+    // Most integers are followed by a name or a delimiter: no look-ahead.
+    if (m_pStream == nullptr || !MayContinueWithInteger(*m_pStream)) return false;
     CScanner& scanner = *m_pScanner;
     const long long number = scanner.m_iValue;
     CScanner::CScannerState state;
