@@ -96,6 +96,17 @@ constexpr int kMostDigits = 15;
 // The lowest decimal exponent whose integer part is printed in full.
 constexpr int kFirstWholeExponent = 12;
 
+// The powers of ten that a double holds exactly, as pow gives them: looked up
+// instead of computed for each number written.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+double PowerOfTen(int exponent) {
+    constexpr int kExactCount = static_cast<int>(sizeof kExactPowersOfTen / sizeof kExactPowersOfTen[0]);
+    return exponent >= 0 && exponent < kExactCount ? kExactPowersOfTen[exponent] : std::pow(10.0, exponent);
+}
+
 // The value rounded to count significant digits: digits × 10^(exponent −
 // count + 1). A count of 0 stands for the text "0".
 struct TDecimal {
@@ -128,9 +139,9 @@ TDecimal RoundToDecimal(double value, int digits, int fractionDigits) {
         count = SignificantDigits(exponent, digits, fractionDigits);
         if (count <= 0) return result;
     }
-    double rounded = std::round(magnitude * std::pow(10.0, count - 1 - exponent));
+    double rounded = std::round(magnitude * PowerOfTen(count - 1 - exponent));
     if (rounded == 0) return result;
-    if (rounded >= std::pow(10.0, count)) {
+    if (rounded >= PowerOfTen(count)) {
         ++exponent;
         ++count;
     }
