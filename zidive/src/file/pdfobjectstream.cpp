@@ -385,11 +385,13 @@ CObjectStream::CEntry& CObjectStream::PlaceFor(int number) {
 
 std::string CObjectStream::HeaderText() const {
     std::string header;
+    // Room for any 64-bit integer with its sign and terminator.
+    char digits[24];
     for (int index = 0; index < m_nCount; ++index) {
         const CEntry& entry = m_entries[static_cast<std::size_t>(index)];
-        header += CGenerator::IntegerText(entry.nObjNumber);
+        header += CGenerator::i64toa(entry.nObjNumber, digits, sizeof digits, false);
         header += ' ';
-        header += CGenerator::IntegerText(entry.nOffset);
+        header += CGenerator::i64toa(entry.nOffset, digits, sizeof digits, false);
         header += index + 1 < m_nCount ? ' ' : '\n';
     }
     return header;
