@@ -71,6 +71,9 @@ format_check() {
 }
 
 jobs=$(nproc)
+# GoogleTest prints the failures alone: the output of a failing shard, which
+# CTest shows, then holds its failures and not hundreds of passing cases.
+export GTEST_BRIEF=1
 # Seconds of fuzzing per core: the fuzz runs take about the same time on a
 # machine of any size.
 fuzz_budget=$((30 * jobs))

@@ -11,6 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # ccache finds the objects of a build of the same sources in any folder.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+# A failing entry shows its failures and reports alone (as in scripts/test.sh).
+export GTEST_BRIEF=1
 
 cmake --preset tsan
 cmake --build --preset tsan --target radeze_tests zidive_tests c_api_tests c_api_frame c_api_documents c_api_copy jni_tests
