@@ -1,11 +1,13 @@
 #include "radeze/bsethread.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <barrier>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -269,27 +271,62 @@ TEST(ReadWriteSection, ReadersShareAndExcludeWriters) {
 }
 
 // Readers that keep coming would otherwise hold a writer off for ever.
+// A thread that publishes its id just before it takes a lock.
+struct CLockTaker {
+    std::atomic<pid_t> id = 0;
+    std::atomic<bool> entered = false;
+    std::thread thread;
+
+    template <class F>
+    void Start(F takeLock) {
+        thread = std::thread([this, takeLock] {
+            id = ::gettid();
+            takeLock();
+            entered = true;
+        });
+    }
+    // Until the thread sleeps in the kernel or has entered. Between raising
+    // its id and taking the lock it can only run or be preempted, and either
+    // shows as running: a sleep is the wait for the lock. A fixed pause
+    // instead may end before a busy machine has run the thread at all.
+    void WaitUntilBlockedOrEntered() const {
+        while (id == 0) std::this_thread::yield();
+        const std::string statPath = "/proc/self/task/" + std::to_string(id) + "/stat";
+        for (const auto deadline = Clock::now() + kHangBound; !entered && Clock::now() < deadline;) {
+            std::ifstream stat(statPath);
+            std::string line;
+            std::getline(stat, line);
+            // The state follows the name, which is in parentheses.
+            const std::size_t close = line.rfind(')');
+            if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S') return;
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+};
+
 TEST(ReadWriteSection, AWaitingWriterGoesBeforeLaterReaders) {
     CReadWriteSection section;
     ASSERT_TRUE(section.EnterRead());
     std::atomic<int> entries = 0;
     int writerEntry = 0;
     int lateReaderEntry = 0;
-    std::thread writer([&] {
+    CLockTaker writer;
+    writer.Start([&] {
         EXPECT_TRUE(section.EnterWrite());
         writerEntry = ++entries;
         EXPECT_TRUE(section.LeaveWrite());
     });
-    std::this_thread::sleep_for(kSettle);
-    std::thread lateReader([&] {
+    writer.WaitUntilBlockedOrEntered();
+    CLockTaker lateReader;
+    lateReader.Start([&] {
         EXPECT_TRUE(section.EnterRead());
         lateReaderEntry = ++entries;
         EXPECT_TRUE(section.LeaveRead());
     });
-    std::this_thread::sleep_for(kSettle);
+    lateReader.WaitUntilBlockedOrEntered();
     EXPECT_TRUE(section.LeaveRead());
-    writer.join();
-    lateReader.join();
+    writer.thread.join();
+    lateReader.thread.join();
     EXPECT_EQ(writerEntry, 1) << "a reader that came later entered before the waiting writer";
     EXPECT_EQ(lateReaderEntry, 2);
 }
