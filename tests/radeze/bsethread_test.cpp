@@ -270,8 +270,7 @@ TEST(ReadWriteSection, ReadersShareAndExcludeWriters) {
     EXPECT_TRUE(lateReaderIn);
 }
 
-// Readers that keep coming would otherwise hold a writer off for ever.
-// A thread that publishes its id just before it takes a lock.
+// A contender that publishes its thread's id just before it takes the lock.
 struct CLockTaker {
     std::atomic<pid_t> id = 0;
     std::atomic<bool> entered = false;
@@ -279,13 +278,12 @@ struct CLockTaker {
 
     template <class F>
     void Start(F takeLock) {
-        thread = std::thread([this, takeLock] {
+        thread = Contender(entered, [this, takeLock] {
             id = ::gettid();
             takeLock();
-            entered = true;
         });
     }
-    // Until the thread sleeps in the kernel or has entered. Between raising
+    // Until the thread sleeps in the kernel or has entered. Between publishing
     // its id and taking the lock it can only run or be preempted, and either
     // shows as running: a sleep is the wait for the lock. A fixed pause
     // instead may end before a busy machine has run the thread at all.
@@ -304,6 +302,7 @@ struct CLockTaker {
     }
 };
 
+// Readers that keep coming would otherwise hold a writer off for ever.
 TEST(ReadWriteSection, AWaitingWriterGoesBeforeLaterReaders) {
     CReadWriteSection section;
     ASSERT_TRUE(section.EnterRead());
