@@ -6,6 +6,8 @@
 # made by mutool create, the new page's text comes back from pdftotext, and
 # its font is an embedded subset. Inputs that need a password are skipped
 # (the host answers 77). With SHARDS, only the share SHARD of the documents.
+# The peers' answers for the sources are shared through ANSWERS with the
+# other copying checks.
 include(${SCRIPTS}/check_support.cmake)
 include(${SCRIPTS}/document_files.cmake)
 # Its only page is a string, which no copy takes (the copy answers null
@@ -17,7 +19,7 @@ find_program(PDFINFO pdfinfo REQUIRED)
 find_program(PDFTOTEXT pdftotext REQUIRED)
 find_program(PDFFONTS pdffonts REQUIRED)
 find_program(PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
-file(MAKE_DIRECTORY ${OUT})
+file(MAKE_DIRECTORY ${OUT} ${ANSWERS})
 # mutool's new page is rendered once per run, for every output.
 file(REMOVE ${OUT}/reference.npy)
 set(jpeg ${DATA}/dct/gradient.jpg)
@@ -50,9 +52,9 @@ foreach(input IN LISTS files)
     continue()
   endif()
   # qpdf answers 2 for errors, 3 for warnings only.
-  execute_process(COMMAND ${QPDF} --check ${input} RESULT_VARIABLE before OUTPUT_QUIET ERROR_QUIET)
+  source_answer(before ${input} ${QPDF} --check ${input})
   execute_process(COMMAND ${QPDF} --check ${output} RESULT_VARIABLE after OUTPUT_QUIET ERROR_QUIET)
-  if(after EQUAL 2 AND NOT before EQUAL 2)
+  if(after EQUAL 2 AND NOT before_STATUS EQUAL 2)
     list(APPEND failures "${input}: qpdf --check finds errors in ${output}")
   endif()
   page_count(${input} pages)
@@ -62,7 +64,7 @@ foreach(input IN LISTS files)
     list(APPEND failures "${input}: ${written} pages written for ${pages}")
     continue()
   endif()
-  execute_process(COMMAND ${PYTHON} ${SCRIPTS}/compare_renders.py ${input} ${output} 1
+  execute_process(COMMAND ${PYTHON} ${SCRIPTS}/compare_renders.py ${input} ${output} 1 --cache ${ANSWERS}
     OUTPUT_VARIABLE share OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     list(APPEND failures "${input}: the copied pages render otherwise (${share})")

@@ -5,7 +5,8 @@
 # pdftotext's text of every page are the same (a source with widgets aside:
 # the copy's options remove them), and pdftoppm's renders of the pages
 # without their annotations match. With SHARDS, only the share SHARD of
-# the files.
+# the files. The peers' answers for the sources are shared through ANSWERS
+# with the other copying checks.
 find_program(QPDF qpdf REQUIRED)
 find_program(PDFINFO pdfinfo REQUIRED)
 find_program(PDFTOTEXT pdftotext REQUIRED)
@@ -15,7 +16,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/document_files.cmake)
 # Fuzz findings are no documents.
 list(FILTER files EXCLUDE REGEX "/fuzz/")
 take_share(files)
-file(MAKE_DIRECTORY ${OUT})
+file(MAKE_DIRECTORY ${OUT} ${ANSWERS})
 
 # The boxes and rotation of every page, and the page count. A rotation that
 # is no quarter turn is none: a copy writes it as 0.
@@ -46,19 +47,15 @@ function(has_widgets path variable)
   endif()
 endfunction()
 
-function(errors path variable)
-  execute_process(COMMAND ${QPDF} --check ${path} OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE result)
-  set(${variable} ${result} PARENT_SCOPE)
-endfunction()
-
 set(failures "")
 set(copied 0)
 set(texts 0)
 set(rendered 0)
 foreach(path ${files})
-  execute_process(COMMAND ${QPDF} --show-npages ${path} OUTPUT_VARIABLE pages ERROR_QUIET RESULT_VARIABLE result)
+  source_answer(npages ${path} ${QPDF} --show-npages ${path})
+  file(READ ${npages_OUTPUT} pages)
   string(STRIP "${pages}" pages)
-  if(NOT (result EQUAL 0 OR result EQUAL 3) OR NOT pages MATCHES "^[1-9][0-9]*$")
+  if(NOT (npages_STATUS EQUAL 0 OR npages_STATUS EQUAL 3) OR NOT pages MATCHES "^[1-9][0-9]*$")
     continue()
   endif()
   math(EXPR copied "${copied} + 1")
@@ -68,10 +65,10 @@ foreach(path ${files})
     list(APPEND failures "${path}: copy failed (${result})")
     continue()
   endif()
-  errors(${path} before)
-  errors(${copy} after)
+  source_answer(before ${path} ${QPDF} --check ${path})
+  execute_process(COMMAND ${QPDF} --check ${copy} OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE after)
   # 0 no error, 3 warnings only, 2 errors.
-  if(after EQUAL 2 AND NOT before EQUAL 2)
+  if(after EQUAL 2 AND NOT before_STATUS EQUAL 2)
     list(APPEND failures "${path}: qpdf finds errors in the copy")
   endif()
   describe(${path} expected)
@@ -81,14 +78,15 @@ foreach(path ${files})
   endif()
   has_widgets(${path} widgets)
   if(NOT widgets)
-    execute_process(COMMAND ${PDFTOTEXT} ${path} - OUTPUT_VARIABLE expected ERROR_QUIET)
-    execute_process(COMMAND ${PDFTOTEXT} ${copy} - OUTPUT_VARIABLE actual ERROR_QUIET)
-    if(NOT expected STREQUAL actual)
+    source_answer(expected ${path} ${PDFTOTEXT} -q ${path} -)
+    execute_process(COMMAND ${PDFTOTEXT} -q ${copy} - OUTPUT_FILE ${copy}.txt ERROR_QUIET)
+    same_content(${expected_OUTPUT} ${copy}.txt same)
+    if(NOT same)
       list(APPEND failures "${path}: text differs")
     endif()
     math(EXPR texts "${texts} + 1")
   endif()
-  execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/compare_renders.py ${path} ${copy}
+  execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/compare_renders.py ${path} ${copy} --cache ${ANSWERS}
     OUTPUT_VARIABLE share OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     list(APPEND failures "${path}: renders differ (${share})")

@@ -5,7 +5,8 @@
 # the source, pdftotext's text and pdftoppm's renders of the pages are the
 # same, and the two copies, and the context-driven copier's, rewritten by
 # qpdf --qdf hold as many objects.
-# With SHARDS, only the share SHARD of the files.
+# With SHARDS, only the share SHARD of the files. The peers' answers for the
+# sources are shared through ANSWERS with the other copying checks.
 find_program(QPDF qpdf REQUIRED)
 find_program(PDFTOTEXT pdftotext REQUIRED)
 find_program(PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
@@ -14,13 +15,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/document_files.cmake)
 # Fuzz findings are no documents.
 list(FILTER files EXCLUDE REGEX "/fuzz/")
 take_share(files)
-file(MAKE_DIRECTORY ${OUT})
-
-# 0 no error, 3 warnings only, 2 errors.
-function(errors path variable)
-  execute_process(COMMAND ${QPDF} --check ${path} OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE result)
-  set(${variable} ${result} PARENT_SCOPE)
-endfunction()
+file(MAKE_DIRECTORY ${OUT} ${ANSWERS})
 
 # The objects of the file as qpdf writes them in QDF form.
 function(qdf_objects path variable)
@@ -34,9 +29,10 @@ endfunction()
 set(failures "")
 set(copied 0)
 foreach(path ${files})
-  execute_process(COMMAND ${QPDF} --show-npages ${path} OUTPUT_VARIABLE pages ERROR_QUIET RESULT_VARIABLE result)
+  source_answer(npages ${path} ${QPDF} --show-npages ${path})
+  file(READ ${npages_OUTPUT} pages)
   string(STRIP "${pages}" pages)
-  if(NOT (result EQUAL 0 OR result EQUAL 3) OR NOT pages MATCHES "^[1-9][0-9]*$")
+  if(NOT (npages_STATUS EQUAL 0 OR npages_STATUS EQUAL 3) OR NOT pages MATCHES "^[1-9][0-9]*$")
     continue()
   endif()
   math(EXPR copied "${copied} + 1")
@@ -48,17 +44,19 @@ foreach(path ${files})
     list(APPEND failures "${path}: queued copy failed (${result})")
     continue()
   endif()
-  errors(${path} before)
-  errors(${queued} after)
-  if(after EQUAL 2 AND NOT before EQUAL 2)
+  source_answer(before ${path} ${QPDF} --check ${path})
+  execute_process(COMMAND ${QPDF} --check ${queued} OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE after)
+  # 0 no error, 3 warnings only, 2 errors.
+  if(after EQUAL 2 AND NOT before_STATUS EQUAL 2)
     list(APPEND failures "${path}: qpdf finds errors in the copy")
   endif()
-  execute_process(COMMAND ${PDFTOTEXT} -q ${path} - OUTPUT_VARIABLE expected ERROR_QUIET)
-  execute_process(COMMAND ${PDFTOTEXT} -q ${queued} - OUTPUT_VARIABLE actual ERROR_QUIET)
-  if(NOT expected STREQUAL actual)
+  source_answer(expected ${path} ${PDFTOTEXT} -q ${path} -)
+  execute_process(COMMAND ${PDFTOTEXT} -q ${queued} - OUTPUT_FILE ${queued}.txt ERROR_QUIET)
+  same_content(${expected_OUTPUT} ${queued}.txt same)
+  if(NOT same)
     list(APPEND failures "${path}: text differs")
   endif()
-  execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/compare_renders.py ${path} ${queued}
+  execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/compare_renders.py ${path} ${queued} --cache ${ANSWERS}
     OUTPUT_VARIABLE share OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     list(APPEND failures "${path}: renders differ (${share})")
@@ -77,7 +75,7 @@ foreach(path ${files})
       list(APPEND failures "${path}: the context-driven copy holds ${contextual_objects} objects (${result})")
     endif()
   endif()
-  file(REMOVE ${queued} ${recursive} ${contextual})
+  file(REMOVE ${queued} ${queued}.txt ${recursive} ${contextual})
 endforeach()
 if(failures)
   list(JOIN failures "\n" failures)

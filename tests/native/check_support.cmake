@@ -118,3 +118,37 @@ function(take_share list)
   endforeach()
   set(${list} "${kept}" PARENT_SCOPE)
 endfunction()
+
+# The copying checks (page copy, queued copy, first host) each ask the same
+# peers the same of every source document. source_answer(prefix source
+# COMMAND…) runs the command once for all of them: its output and exit
+# status are kept in the folder ANSWERS, named by the command and the
+# source's content, and a lock lets the first check to come compute them
+# while the others wait. Sets prefix_STATUS to the exit status and
+# prefix_OUTPUT to the file that holds the output.
+function(source_answer prefix source)
+  file(SHA1 ${source} content)
+  string(SHA1 key "${content};${ARGN}")
+  set(entry ${ANSWERS}/${key})
+  file(LOCK ${entry}.lock GUARD FUNCTION)
+  if(NOT EXISTS ${entry}.status)
+    execute_process(COMMAND ${ARGN} OUTPUT_FILE ${entry}.output ERROR_QUIET RESULT_VARIABLE status)
+    # The status is written last, whole: without it the entry is incomplete.
+    file(WRITE ${entry}.partial "${status}")
+    file(RENAME ${entry}.partial ${entry}.status)
+  endif()
+  file(READ ${entry}.status status)
+  set(${prefix}_STATUS "${status}" PARENT_SCOPE)
+  set(${prefix}_OUTPUT ${entry}.output PARENT_SCOPE)
+endfunction()
+
+# Sets variable to whether the two files hold the same bytes.
+function(same_content first second variable)
+  file(SHA1 ${first} first_digest)
+  file(SHA1 ${second} second_digest)
+  if(first_digest STREQUAL second_digest)
+    set(${variable} TRUE PARENT_SCOPE)
+  else()
+    set(${variable} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
