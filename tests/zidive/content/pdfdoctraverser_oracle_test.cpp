@@ -110,6 +110,14 @@ void ExpectCountsOfTheTools(const fs::path& source) {
     // names the file holds count.
     const std::string objects =
         Testing::Output("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+    // A manual draws its thousand pages with the same few fonts: each name is
+    // looked for in the file's text once.
+    std::map<std::string, bool> heldNames;
+    const auto fileHolds = [&objects, &heldNames](const std::string& font) {
+        const auto [name, added] = heldNames.try_emplace(font, false);
+        if (added) name->second = objects.find("/" + font) != std::string::npos;
+        return name->second;
+    };
     for (const CCountingTraverser::CPageRecord& page : traverser.m_pages) {
         const auto listed = images.find(page.nNumber);
         EXPECT_EQ(page.images, listed != images.end() ? listed->second : std::set<int>())
@@ -117,7 +125,7 @@ void ExpectCountsOfTheTools(const fs::path& source) {
         const auto traced = fonts.find(page.nNumber);
         if (traced == fonts.end()) continue;
         for (const std::string& font : traced->second) {
-            if (objects.find("/" + font) == std::string::npos) continue;
+            if (!fileHolds(font)) continue;
             EXPECT_TRUE(Selects(page.fonts, font)) << "page " << page.nNumber << ": " << font;
         }
     }
