@@ -10,6 +10,7 @@
 find_program(QPDF qpdf REQUIRED)
 find_program(PDFINFO pdfinfo REQUIRED)
 find_program(PDFTOTEXT pdftotext REQUIRED)
+find_program(GREP grep REQUIRED)
 find_program(PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 include(${CMAKE_CURRENT_LIST_DIR}/check_support.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/document_files.cmake)
@@ -36,14 +37,16 @@ function(describe path variable)
   set(${variable} "${described}" PARENT_SCOPE)
 endfunction()
 
-# Whether the file has widgets, whose text the copy drops with them.
+# Whether the file has widgets, whose text the copy drops with them. The
+# objects of a manual in QDF form run to tens of megabytes: grep reads them
+# from the pipe, which a CMake string would take seconds to fill.
 function(has_widgets path variable)
-  execute_process(COMMAND ${QPDF} --qdf --object-streams=disable ${path} - OUTPUT_VARIABLE objects ERROR_QUIET)
-  string(FIND "${objects}" "/Subtype /Widget" at)
-  if(at EQUAL -1)
-    set(${variable} FALSE PARENT_SCOPE)
-  else()
+  execute_process(COMMAND ${QPDF} --qdf --object-streams=disable ${path} -
+    COMMAND ${GREP} -q -F "/Subtype /Widget" OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE result)
+  if(result EQUAL 0)
     set(${variable} TRUE PARENT_SCOPE)
+  else()
+    set(${variable} FALSE PARENT_SCOPE)
   endif()
 endfunction()
 

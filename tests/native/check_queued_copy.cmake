@@ -9,6 +9,7 @@
 # sources are shared through ANSWERS with the other copying checks.
 find_program(QPDF qpdf REQUIRED)
 find_program(PDFTOTEXT pdftotext REQUIRED)
+find_program(GREP grep REQUIRED)
 find_program(PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 include(${CMAKE_CURRENT_LIST_DIR}/check_support.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/document_files.cmake)
@@ -17,12 +18,11 @@ list(FILTER files EXCLUDE REGEX "/fuzz/")
 take_share(files)
 file(MAKE_DIRECTORY ${OUT} ${ANSWERS})
 
-# The objects of the file as qpdf writes them in QDF form.
+# The objects of the file as qpdf writes them in QDF form, counted by grep
+# as they come through the pipe.
 function(qdf_objects path variable)
-  execute_process(COMMAND ${QPDF} --qdf --object-streams=disable ${path} ${path}.qdf OUTPUT_QUIET ERROR_QUIET)
-  file(STRINGS ${path}.qdf headers REGEX "^[0-9]+ 0 obj$")
-  list(LENGTH headers count)
-  file(REMOVE ${path}.qdf)
+  execute_process(COMMAND ${QPDF} --qdf --object-streams=disable ${path} -
+    COMMAND ${GREP} -c -x "[0-9][0-9]* 0 obj" OUTPUT_VARIABLE count OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   set(${variable} ${count} PARENT_SCOPE)
 endfunction()
 
