@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,9 +27,16 @@ inline bool Succeeds(const std::string& command) {
 }
 
 // The bytes of a file the tools read or wrote; empty when it cannot be read.
+// Read at once: a character iterator costs a call per byte in the
+// unoptimised test build, and the checks read every installed font.
 inline std::vector<unsigned char> LoadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        return {};
+    return bytes;
 }
 
 inline void SaveFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {

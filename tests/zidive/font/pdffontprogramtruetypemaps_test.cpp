@@ -37,8 +37,7 @@ using TBytes = std::vector<unsigned char>;
 constexpr unsigned short kNone = 0xFFFF;
 
 std::unique_ptr<CFontProgramTrueType> Open(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    const TBytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const TBytes bytes = Testing::LoadFile(path);
     const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
         new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size())));
     auto* program = dynamic_cast<CFontProgramTrueType*>(CFontProgram::Create(stream, nullptr, true));
@@ -369,10 +368,11 @@ std::vector<std::string> FreeTypeDifferences(CFontProgramTrueType& program, cons
                 ours[code] = glyph < numGlyphs ? glyph : 0;
             }
         }
-        for (unsigned code = 0; code < ours.size(); ++code) {
-            const auto found = glyphs.find(code);
-            check(ours[code] == (found != glyphs.end() ? found->second : 0), name, code);
-        }
+        // Laid out as ours: a lookup per code costs more than the program's own.
+        std::vector<unsigned> theirs(ours.size(), 0);
+        for (const auto& [code, glyph] : glyphs)
+            if (code < theirs.size()) theirs[code] = glyph;
+        for (unsigned code = 0; code < ours.size(); ++code) check(ours[code] == theirs[code], name, code);
     }
 
     const auto chosen = [&](bool symbolic) {

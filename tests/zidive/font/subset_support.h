@@ -17,6 +17,7 @@
 #include "font/pdfttfglyphdata.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
+#include "tool_support.h"
 #include "ttf_support.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdfttfcmaphelper.h"
@@ -26,8 +27,7 @@ namespace PDF::Testing {
 using TBytes = std::vector<unsigned char>;
 
 inline TBytes ReadFileBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return TBytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return LoadFile(path);
 }
 
 inline bool LoadProgram(CFontProgramTrueType& program, const TBytes& bytes) {
