@@ -86,6 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "0 0 612 792"},
         BoxCase{" /CropBox [-10 -10 700 900]", "", "0 0 612 792", "0 0 612 792", "0 0 612 792"},
         BoxCase{" /CropBox [10 10 20 20 30] /TrimBox [1 2 3]", "", "0 0 612 792", "0 0 612 792", "1 0 3 2"},
+        // A crop box that misses the media box shows the media box, and so
+        // do the boxes that default to it.
+        BoxCase{" /CropBox [700 800 710 810]", "", "0 0 612 792", "0 0 612 792", "0 0 612 792"},
+        BoxCase{" /CropBox [612 0 700 792]", "", "0 0 612 792", "0 0 612 792", "0 0 612 792"},
         BoxCase{" /MediaBox [100 100 0 0] /CropBox [5 5 50 60]", "", "0 0 100 100", "5 5 50 60", "5 5 50 60"},
         // A box without area is no box.
         BoxCase{" /MediaBox [0 0 0 0]", " /MediaBox [0 0 300 300]", "0 0 612 792", "0 0 612 792",

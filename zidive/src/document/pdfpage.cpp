@@ -82,9 +82,17 @@ bool CPage::GetCropBox(CRect& r) const {
         r = media;
         return true;
     }
-    r = ZAZ::CRect(std::max(crop.left, media.left), std::max(crop.bottom, media.bottom),
-                   std::min(crop.right, media.right), std::min(crop.top, media.top));
+    r = ClipCropBox(crop, media);
     return true;
+}
+
+CRect CPage::ClipCropBox(const CRect& crop, const CRect& media) {
+    const ZAZ::CRect clipped(std::max(crop.left, media.left), std::max(crop.bottom, media.bottom),
+                             std::min(crop.right, media.right), std::min(crop.top, media.top));
+    if (clipped.right <= clipped.left || clipped.top <= clipped.bottom) return media;
+    CRect r;
+    r = clipped;
+    return r;
 }
 
 // Bleed, trim and art boxes are not inherited: only the page's own count.

@@ -1,7 +1,5 @@
 #include "zidive/document/pdfpagecompanion.h"
 
-#include <algorithm>
-
 #include "document/pdfbtree.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/document/pdfoutline.h"
@@ -92,8 +90,7 @@ bool CPage_new::GetCropBox(CRect& r) const {
     }
     CRect crop;
     crop = stored;
-    r = ZAZ::CRect(std::max(crop.left, media.left), std::max(crop.bottom, media.bottom),
-                   std::min(crop.right, media.right), std::min(crop.top, media.top));
+    r = CPage::ClipCropBox(crop, media);
     return true;
 }
 

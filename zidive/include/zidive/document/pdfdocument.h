@@ -658,6 +658,10 @@ public:
     // The entry of the page or of its nearest ancestor along "Parent".
     static CObjectPtr GetAttribute(const CObjectPtr& page, const char* key);
     CObjectPtr GetAttribute(const char* key) const { return GetAttribute(*this, key); }
+    // The crop box clipped to the media box; one that misses the media box
+    // altogether shows nothing of the page, and readers then show the media
+    // box, so that is what it gives.
+    static CRect ClipCropBox(const CRect& crop, const CRect& media);
 
     // Each fills r and answers true; defaults as the boxes' definitions have
     // them (media box: US Letter; crop box: the media box; the others: the
