@@ -86,8 +86,10 @@ TEST(Extractor, PageLabelsOfEveryStyle) {
         // Styles that cannot number 0 or less give no number.
         {"0<</S/R/St 0>>1<</S/a/St -3/P(x)>>", 2, {"", "x"}},
         {"0<</S/Q/P(odd)>>", 1, {"odd"}},
-        // A tree whose first key lies above the first pages.
-        {"2<</S/D>>", 3, {"", "", "1"}},
+        // A tree whose first key lies above the first pages: those before it
+        // are numbered in decimal from 1, as other readers number them.
+        {"2<</S/D>>", 3, {"1", "2", "1"}},
+        {"1<</P(x)>>", 2, {"1", "x"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nums != nullptr ? c.nums : "none");

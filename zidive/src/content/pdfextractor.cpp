@@ -91,11 +91,13 @@ const unsigned short* CExtractor::GetPageLabel(int pageNumber) {
     m_pageLabel.clear();
     const std::int64_t index = static_cast<std::int64_t>(pageNumber) - 1;
     int key = 0;
-    const CObjectPtr label =
-        index >= 0
-            ? m_pageLabels.Lookup(Entry(GetDocument()->GetCatalog(), "PageLabels"), pageNumber - 1, key)
-            : CObjectPtr();
-    if (IsDictionary(label)) {
+    const CObjectPtr tree = Entry(GetDocument()->GetCatalog(), "PageLabels");
+    const CObjectPtr label = index >= 0 ? m_pageLabels.Lookup(tree, pageNumber - 1, key) : CObjectPtr();
+    if (!IsDictionary(label) && IsDictionary(tree) && index >= 0) {
+        // A tree should label page 1 (key 0); where it starts later, readers
+        // number the pages before its first key in decimal from 1.
+        AppendPageLabelNumber(m_pageLabel, 'D', index + 1);
+    } else if (IsDictionary(label)) {
         const CObjectPtr prefix = Entry(label, "P");
         if (prefix != nullptr && prefix->IsString()) {
             CTextString text;
