@@ -463,6 +463,17 @@ TEST_F(JniTest, DatesInAndOut) {
         EXPECT_EQ(back.tzMinutes, c.date.tzMinutes);
     }
     EXPECT_EQ(MakeJOffsetDateTime(m_Env, nullptr), nullptr);
+    // Fields of a file that no calendar has give no date, and nothing is
+    // left for the Java caller to throw.
+    const TQlxSys_Date noDates[] = {{2001, 13, 1, 0, 0, 0, 1, 0, 0},
+                                    {2001, 1, 0, 0, 0, 0, 1, 0, 0},
+                                    {2001, 2, 30, 0, 0, 0, 1, 0, 0},
+                                    {2001, 1, 1, 24, 0, 0, 1, 0, 0},
+                                    {2001, 1, 1, 0, 0, 0, 1, 20, 0}};
+    for (const TQlxSys_Date& date : noDates) {
+        EXPECT_EQ(MakeJOffsetDateTime(m_Env, &date), nullptr);
+        EXPECT_FALSE(m_Env->ExceptionCheck());
+    }
 }
 
 TEST_F(JniTest, OptionalValuesInAndOut) {

@@ -243,6 +243,23 @@ jobject MakeJPrimitiveTypeByte(JNIEnv* env, const signed char* value) {
     return value == nullptr ? nullptr : Box(env, "Ljava/lang/Byte;", "(B)Ljava/lang/Byte;", jint{*value});
 }
 
+namespace {
+
+// A date of a file may name a day or an offset no calendar has (month 13,
+// day 0, a zone of 20 hours): Java refuses it with a DateTimeException,
+// which would escape the getter. Such a date is no date: null, the
+// exception cleared. Any other exception stays pending.
+jobject UnlessNoDate(JNIEnv* env, jobject value) {
+    if (!env->ExceptionCheck()) return value;
+    const jthrowable thrown = env->ExceptionOccurred();
+    env->ExceptionClear();
+    const jclass refusal = env->FindClass("java/time/DateTimeException");
+    if (refusal == nullptr || !env->IsInstanceOf(thrown, refusal)) env->Throw(thrown);
+    return nullptr;
+}
+
+}  // namespace
+
 jobject MakeJOffsetDateTime(JNIEnv* env, const TQlxSys_Date* date) {
     if (date == nullptr) return nullptr;
     const jint factor = date->tzSign > 0 ? 1 : -1;
@@ -252,17 +269,17 @@ jobject MakeJOffsetDateTime(JNIEnv* env, const TQlxSys_Date* date) {
         env->GetStaticMethodID(zoneClass, "ofHoursMinutes", "(II)Ljava/time/ZoneOffset;");
     if (ofHoursMinutes == nullptr) return nullptr;
     const jobject offset =
-        Checked(env, env->CallStaticObjectMethod(zoneClass, ofHoursMinutes, factor * jint{date->tzHours},
-                                                 factor * jint{date->tzMinutes}));
+        UnlessNoDate(env, env->CallStaticObjectMethod(zoneClass, ofHoursMinutes, factor * jint{date->tzHours},
+                                                      factor * jint{date->tzMinutes}));
     if (offset == nullptr) return nullptr;
     const jclass dateClass = FindJClass(env, "java/time/OffsetDateTime");
     if (dateClass == nullptr) return nullptr;
     const jmethodID of =
         env->GetStaticMethodID(dateClass, "of", "(IIIIIIILjava/time/ZoneOffset;)Ljava/time/OffsetDateTime;");
     if (of == nullptr) return nullptr;
-    return Checked(env, env->CallStaticObjectMethod(dateClass, of, jint{date->year}, jint{date->month},
-                                                    jint{date->day}, jint{date->hour}, jint{date->minute},
-                                                    jint{date->second}, jint{0}, offset));
+    return UnlessNoDate(env, env->CallStaticObjectMethod(
+                                 dateClass, of, jint{date->year}, jint{date->month}, jint{date->day},
+                                 jint{date->hour}, jint{date->minute}, jint{date->second}, jint{0}, offset));
 }
 
 const TQlxSys_Date* DateIn(TQlxSys_Date& date, jboolean absent, jint year, jint month, jint day, jint hour,
