@@ -236,6 +236,24 @@ TEST_F(FdfConfinementTest, NamesInsideTheFolderOpen) {
         EXPECT_TRUE(OpenNaming(target, false)) << target;
 }
 
+// An exchange file opened by a bare name lies in the process's folder; one
+// that names its PDF by an absolute path finds it beside itself under its
+// own name, never elsewhere.
+TEST_F(FdfConfinementTest, BareNamesAndAbsoluteNamesFindThePdfBesideTheFdf) {
+    const fs::path fdf = folder.WriteFdf("case.fdf", "letter.pdf");
+    const fs::path before = fs::current_path();
+    fs::current_path(fdf.parent_path());
+    CDocument bare(&handler);
+    const bool opened = OpenFile(bare, fdf.filename());
+    fs::current_path(before);
+    EXPECT_TRUE(opened);
+
+    EXPECT_TRUE(OpenNaming((folder.forms / "letter.pdf").string(), false));
+    EXPECT_TRUE(OpenNaming("/elsewhere/letter.pdf", false));
+    for (const char* target : {"/elsewhere/missing.pdf", "/", "/elsewhere/..", "/sub"})
+        EXPECT_FALSE(OpenNaming(target, false)) << target;
+}
+
 // Without the file it was read from, an exchange file has no folder to keep
 // to: it finds its PDF only when unconfined.
 TEST_F(FdfConfinementTest, ExchangeFilesOfMemoryHaveNoFolder) {

@@ -141,20 +141,36 @@ TSourceName SourceNameOf(FDF::CFile& fdf) {
 }
 
 // The folder of an exchange file's name with its last separator ("/" or
-// "\"), which is looked for down to the second character; empty for no name
-// or no separator there.
+// "\"), which is looked for down to the second character; a bare file name
+// lies in the process's folder, "./"; empty for no name or a name whose only
+// separator is the first character.
 std::string FolderOf(const char* fdfName) {
     const std::string name = fdfName != nullptr ? fdfName : "";
+    if (name.empty()) return {};
     const std::size_t last = name.find_last_of("/\\");
-    if (last == std::string::npos || last == 0) return {};
+    if (last == std::string::npos) return "./";
+    if (last == 0) return {};
     return name.substr(0, last + 1);
+}
+
+bool IsAbsolute(const TSourceName& name) {
+    return !name.text.empty() && (name.text[0] == '/' || name.text[0] == '\\');
+}
+
+// The last segment of an absolute local name, when it names a file: an
+// exchange file written for a document made on an absolute path names it by
+// that path, and the PDF is then looked for beside the exchange file under
+// its own name. Empty otherwise.
+std::string LastSegmentOf(const TSourceName& name) {
+    const std::string segment = name.text.substr(name.text.find_last_of("/\\") + 1);
+    return segment == "." || segment == ".." ? std::string() : segment;
 }
 
 // A name that cannot point above the folder it is read in: not empty, not
 // absolute, no URL, and no ".." segment.
 bool StaysInFolder(const TSourceName& name) {
     const std::string& text = name.text;
-    if (text.empty() || text[0] == '/' || text[0] == '\\' || ZAZ::CURL::IsURL(name.wide)) return false;
+    if (text.empty() || IsAbsolute(name) || ZAZ::CURL::IsURL(name.wide)) return false;
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find_first_of("/\\", start), text.size());
@@ -164,15 +180,15 @@ bool StaysInFolder(const TSourceName& name) {
     return true;
 }
 
-// The path of name inside folder with links followed, when that is a
-// regular file still inside the folder; empty otherwise.
-std::string ConfinedPath(const std::string& folder, const TSourceName& name) {
+// The path of a relative name inside folder with links followed, when that
+// is a regular file still inside the folder; empty otherwise.
+std::string ConfinedPath(const std::string& folder, const std::string& relative) {
     namespace fs = std::filesystem;
-    if (folder.empty() || !StaysInFolder(name)) return {};
+    if (folder.empty() || relative.empty()) return {};
     std::error_code error;
     const fs::path root = fs::canonical(folder, error);
     if (error) return {};
-    const fs::path target = fs::canonical(fs::path(folder) / name.text, error);
+    const fs::path target = fs::canonical(fs::path(folder) / relative, error);
     if (error || !fs::is_regular_file(target, error)) return {};
     const auto inside = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
     return inside.first == root.end() ? target.string() : std::string();
@@ -195,7 +211,12 @@ CByteStreamPtr OpenSource(const TSourceName& name, const char* fdfName, bool unc
                           ZAZ::IErrorContext* context) {
     if (name.text.empty()) return {};
     if (unconfined) return OpenAnywhere(name, fdfName, context);
-    const std::string path = ConfinedPath(FolderOf(fdfName), name);
+    const std::string folder = FolderOf(fdfName);
+    std::string path;
+    if (StaysInFolder(name))
+        path = ConfinedPath(folder, name.text);
+    else if (IsAbsolute(name))
+        path = ConfinedPath(folder, LastSegmentOf(name));
     if (path.empty()) return {};
     return CByteStreamPtr(new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eRead, context));
 }
