@@ -456,5 +456,40 @@ TEST(GraphicsPeer, AddedContentLeavesOldContentAndOtherPagesAlone) {
     EXPECT_NE(text.find("New text"), std::string::npos) << text;
 }
 
+// A page whose content leaves a mirroring, shrinking matrix and a clip in
+// force: what a target adds is drawn where it asks all the same.
+TEST(GraphicsPeer, AddedContentIsDrawnWhereAskedUnderTheOldContentsState) {
+    if (!HasTools())
+        GTEST_SKIP() << "needs mupdf-tools, poppler-utils, qpdf, python3-pikepdf and fonts-dejavu-core";
+    Testing::CPdfBuilder builder;
+    builder.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    builder.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 200 200]>>");
+    builder.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>");
+    builder.Stream(4, "", "1 0 0 -1 0 200 cm 0.5 0 0 0.5 0 0 cm 0 0 100 100 re W n 0 0 1 rg 0 0 50 50 re f");
+    builder.XRefTable("/Size 5/Root 1 0 R");
+    Testing::CUpdatedDocument updated(builder.Text());
+    ASSERT_TRUE(updated.opened);
+    CDocument& document = updated.document;
+    for (bool destroyed : {false, true}) {
+        CPage page = document.GetPage(1);
+        CGraphics g(&page, &document);
+        g.FillPath(Rectangle(g, 120, 20, 60, 40), g.CreatePaint(1.0, 0.0, 0.0, nullptr), false);
+        if (!destroyed) g.AddToPage(page);
+    }
+    const std::string after = updated.Written();
+    EXPECT_TRUE(Testing::QpdfAccepts(after));
+    for (Testing::TRenderer renderer : {Testing::TRenderer::ePoppler, Testing::TRenderer::eMutool}) {
+        const auto drawn = Testing::Render(renderer, after, 1);
+        ASSERT_TRUE(drawn) << Testing::RendererName(renderer);
+        // Both rectangles red at 120..180 x 20..60 (rows 140..180 from the
+        // top); the old blue square still at its place in the upper left.
+        const unsigned char* red = drawn->At(150, 160);
+        EXPECT_GT(red[0], 240) << Testing::RendererName(renderer);
+        EXPECT_LT(red[2], 15) << Testing::RendererName(renderer);
+        const unsigned char* blue = drawn->At(10, 10);
+        EXPECT_GT(blue[2], 240) << Testing::RendererName(renderer);
+    }
+}
+
 }  // namespace
 }  // namespace PDF

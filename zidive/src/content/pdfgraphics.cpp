@@ -9,6 +9,7 @@
 #include "content/pdfcontentgenerator.h"
 #include "content/pdftext.h"
 #include "file/pdfgenerator.h"
+#include "radeze/bsestreams.h"
 #include "zidive/color/pdfcolorspace.h"
 #include "zidive/file/pdffilter.h"
 #include "zidive/font/pdffont.h"
@@ -192,6 +193,31 @@ private:
     int m_nCodeSetSize = 0;
 };
 
+ZAZ::CObjectPtr<ZAZ::CMemoryStream> TextStream(const char* text) {
+    return ZAZ::CObjectPtr<ZAZ::CMemoryStream>(
+        new ZAZ::CMemoryStream(text, static_cast<unsigned long>(std::strlen(text))));
+}
+
+// Content added behind a page's own would run in the state that content
+// leaves: its matrix, clip and colours. The old content is balanced first
+// and, when it changes the state outside any save (or cannot be balanced),
+// enclosed in a save and a restore, as a page copy encloses it.
+void AddContentBehind(CDocument* document, CPage& page, IByteStream* content) {
+    bool changesState = true;
+    const bool balanced =
+        page.GetContents() != nullptr && document != nullptr && document->SanitizeContent(page, changesState);
+    if (page.GetContents() == nullptr || (balanced && !changesState)) {
+        page.AddContent(content);
+        return;
+    }
+    const auto save = TextStream("q\n"), restore = TextStream("Q\n");
+    const ZAZ::CObjectPtr<ZAZ::CCompoundStream> enclosed(new ZAZ::CCompoundStream());
+    if (!page.AddHeader(save.Get()) || !enclosed->OnAddStream(restore.Get()) ||
+        !enclosed->OnAddStream(content))
+        return;
+    page.AddContent(enclosed.Get());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------- construction
@@ -230,7 +256,7 @@ CGraphics::~CGraphics() {
     const CByteStreamPtr content = Content();
     m_pOutput = nullptr;
     if (m_pPage != nullptr)
-        m_pPage->AddContent(content.Get());
+        AddContentBehind(m_pDocument, *m_pPage, content.Get());
     else if (m_pForm != nullptr)
         WriteInto(m_pForm);
 }
@@ -682,7 +708,7 @@ void CGraphics::AddToPage(CPage& page) {
         m_pPage != nullptr && static_cast<CObject*>(*m_pPage) == static_cast<CObject*>(page);
     const CObjectPtr pageResources = samePage ? page.GetResources() : OwnResources(page);
     if (!samePage) RenameClashes(pageResources);
-    page.AddContent(Content().Get());
+    AddContentBehind(m_pDocument, page, Content().Get());
     for (int position = m_resources->GetBegin(); position != m_resources->GetEnd();
          position = m_resources->GetNext(position)) {
         const char* key = m_resources->GetKey(position);
