@@ -206,6 +206,31 @@ TEST(Destinations, CreatorsRefuse) {
     Qlx_Release(page);
 }
 
+// A name the document being created entered is followable at once: a link
+// to it joins a page's links before the document writes its name tree.
+TEST(Destinations, LinksToNamesEnteredInTheCreatedDocumentAreAdded) {
+    CreatedDocument created;
+    TQlxPdf_Page* page = TurnedPage(created.document, 0);
+    auto* fit = QlxPdfNav_FitPageDestination_Create(created.document, page, false);
+    ASSERT_NE(fit, nullptr);
+    auto* named = QlxPdfNav_NamedDestination_CreateA(created.document, "chapter",
+                                                     reinterpret_cast<TQlxPdfNav_DirectDestination*>(fit));
+    ASSERT_NE(named, nullptr);
+    const TQlxGeomReal_Rectangle area = {10, 10, 50, 50};
+    auto* link = QlxPdfNav_InternalLink_Create(created.document, &area,
+                                               reinterpret_cast<TQlxPdfNav_Destination*>(named));
+    ASSERT_NE(link, nullptr);
+    TQlxPdfNav_LinkList* links = QlxPdf_Page_GetLinks(page);
+    EXPECT_TRUE(QlxPdfNav_LinkList_Add(links, reinterpret_cast<TQlxPdfNav_Link*>(link))) << LastMessage();
+    EXPECT_EQ(QlxPdfNav_LinkList_GetCount(links), 1);
+    EXPECT_EQ(QlxPdfNav_Link_GetType(reinterpret_cast<TQlxPdfNav_Link*>(link)), QLX_LINK_INTERNAL);
+    Qlx_Release(links);
+    Qlx_Release(link);
+    Qlx_Release(named);
+    Qlx_Release(fit);
+    Qlx_Release(page);
+}
+
 // Page 1 is a dictionary target, page 2 an integer one; "one" is a name of
 // the Dests dictionary, (two) a string of a Dests name tree whose Kids lead
 // back to the root.

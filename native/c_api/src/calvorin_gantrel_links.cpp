@@ -36,15 +36,20 @@ bool HasActionOfType(const CLinkAnnotation& link, const char* type) {
     return actual != nullptr && std::strcmp(actual, type) == 0;
 }
 
-// A name or string must resolve in the document that lookups use; any
-// other destination object counts as it is.
+// A name or string must resolve in the document that lookups use, or be a
+// name the document being created entered itself: those are written into
+// its name tree when it closes, and until then only the tree it collects
+// them in knows them. Any other destination object counts as it is.
 bool HasFollowableDestination(const CLinkAnnotation& link, const TQlxPdf_Document& document) {
     const PDF::CDestination destination = link.GetDestination();
     if (destination.IsEmpty()) return false;
     PDF::CObject* object = destination.Get();
     if (!object->IsName() && !object->IsString()) return true;
     const PDFDOC::CDocument* lookups = document.GetDocument();
-    return lookups != nullptr && !lookups->GetDestination(destination.GetObject()).IsEmpty();
+    if (lookups != nullptr && !lookups->GetDestination(destination.GetObject()).IsEmpty()) return true;
+    PDF::GTL::COutputDocument* output = document.GetOutputDocument();
+    return output != nullptr && object->IsString() &&
+           output->GetDestsTree()[object->GetStringValue()] != nullptr;
 }
 
 bool IsListed(const CLinkAnnotation& link, const TQlxPdf_Document& document) {
