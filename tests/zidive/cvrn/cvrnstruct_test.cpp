@@ -90,6 +90,41 @@ TEST_F(CvrnStructFile, TheTreeIsWalkedDownAndUp) {
     EXPECT_EQ(Element(23).getBoundingBox(), (Rectangle<double>{1, 2, 3, 4}));
 }
 
+// Links, notes and paragraphs with spans mix identifiers, references to
+// content and objects and elements in one K: the elements among them are
+// the children.
+TEST(CvrnStructKids, ElementsAmongMixedKidsAreTheChildren) {
+    PDF::Testing::CPdfBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 20 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents 0 >>");
+    pdf.Object(20, "<< /Type /StructTreeRoot /K [21 0 R 22 0 R] >>");
+    pdf.Object(21,
+               "<< /S /P /P 20 0 R /Pg 3 0 R /K [0 23 0 R 1 << /Type /MCR /Pg 3 0 R /MCID 2 >> 24 0 R] >>");
+    pdf.Object(22, "<< /S /Link /P 20 0 R /Pg 3 0 R /K [3 << /Type /OBJR /Obj 3 0 R >>] >>");
+    pdf.Object(23, "<< /S /Span /P 21 0 R /Pg 3 0 R /K 4 >>");
+    pdf.Object(24, "<< /S /Note /P 21 0 R /Pg 3 0 R /K 25 0 R >>");
+    pdf.Object(25, "<< /S /Span /P 24 0 R /Pg 3 0 R /K 5 >>");
+    pdf.XRefTable("/Size 26 /Root 1 0 R");
+    PDF::Testing::CUpdatedDocument file(pdf.Text());
+    ASSERT_TRUE(file.opened);
+    Result<StructTreeRoot> root = StructTreeRoot::read(file.document);
+    ASSERT_TRUE(root.ok());
+    const auto numbers = [](const std::vector<StructElem>& elements) {
+        std::vector<int> found;
+        for (const StructElem& element : elements)
+            found.push_back(element.dictionary().ptr()->GetObjNumber());
+        return found;
+    };
+    const std::vector<StructElem> top = root.value().getChildren();
+    EXPECT_EQ(numbers(top), (std::vector<int>{21, 22}));
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(numbers(top[0].getChildren()), (std::vector<int>{23, 24}));
+    EXPECT_TRUE(top[1].getChildren().empty());
+    // A single element kid, through its reference.
+    EXPECT_EQ(numbers(top[0].getChildren()[1].getChildren()), (std::vector<int>{25}));
+}
+
 // The parent-tree key of a page is its StructParents, the untagged page in
 // between notwithstanding. An entry is indexed by identifier, so position 0
 // of page 5's answers 0; where the entry holds nothing at the identifier's

@@ -29,19 +29,27 @@ Option<std::string> NameOf(const RcRawDictionary& dictionary, StdKey key) {
     });
 }
 
+// The elements among the kids: K holds one kid or an array of them, and
+// files mix elements with marked-content identifiers and references to
+// content and objects in one array; those others are left to their own
+// readers.
 std::vector<StructElem> ElementsOf(const RcRawDictionary& parent, PDF::CDocument& document) {
     std::vector<StructElem> elements;
-    const auto kids = KidsProperty::read(parent);
+    const Option<RcRawObject> kids = parent.find(StdKey::K);
     if (!kids) return elements;
-    const auto take = [&](const RcRawDictionary& kid) {
-        if (Option<StructElem> element = StructElem::tryFrom(kid, document))
+    const auto take = [&](const RcRawObject& kid) {
+        const Option<RcRawDictionary> dictionary = kid.asDictionaryThrough();
+        if (!dictionary) return;
+        if (Option<StructElem> element = StructElem::tryFrom(*dictionary, document))
             elements.push_back(std::move(*element));
     };
-    std::visit(Overload{take,
-                        [&](const std::vector<RcRawDictionary>& all) {
-                            for (const RcRawDictionary& kid : all) take(kid);
-                        }},
-               *kids);
+    const Option<RcRawArray> array = kids->asArrayThrough();
+    if (!array) {
+        take(*kids);
+        return elements;
+    }
+    for (int index = 0; index < array->size(); ++index)
+        if (const Option<RcRawObject> kid = array->at(index)) take(*kid);
     return elements;
 }
 
