@@ -253,8 +253,10 @@ TEST(SplMrgStructureTest, WithoutTheBitNothingIsTagged) {
 }
 
 // A link on page 1 whose destination is the paragraph of page 2, given as
-// a structure destination, as PDF 2.0 writes them.
-std::string StructureDestinationFile() {
+// a structure destination, as PDF 2.0 writes them. With pageOnKid the
+// paragraph names no page of its own: its span and a reference to its
+// marked content do.
+std::string StructureDestinationFile(bool pageOnKid = false) {
     Testing::CPdfBuilder pdf;
     pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 10 0 R /MarkInfo << /Marked true >> >>");
     pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
@@ -263,9 +265,15 @@ std::string StructureDestinationFile() {
     pdf.Object(5, "<< /Type /Annot /Subtype /Link /Rect [10 10 50 30] /Dest [11 0 R /XYZ 20 180 0] >>");
     pdf.Stream(6, "", "/P << /MCID 0 >> BDC 0 0 m 10 10 l S EMC");
     pdf.Object(10, "<< /Type /StructTreeRoot /K [11 0 R] /ParentTree 12 0 R /ParentTreeNextKey 1 >>");
-    pdf.Object(11, "<< /Type /StructElem /S /P /P 10 0 R /Pg 4 0 R /K 0 >>");
+    if (pageOnKid) {
+        pdf.Object(11,
+                   "<< /Type /StructElem /S /P /P 10 0 R /K [13 0 R << /Type /MCR /Pg 4 0 R /MCID 0 >>] >>");
+        pdf.Object(13, "<< /Type /StructElem /S /Span /P 11 0 R /K [<< /Type /MCR /Pg 4 0 R /MCID 1 >>] >>");
+    } else {
+        pdf.Object(11, "<< /Type /StructElem /S /P /P 10 0 R /Pg 4 0 R /K 0 >>");
+    }
     pdf.Object(12, "<< /Nums [0 [11 0 R]] >>");
-    pdf.XRefTable("/Size 13 /Root 1 0 R");
+    pdf.XRefTable("/Size 14 /Root 1 0 R");
     return pdf.Text();
 }
 
@@ -312,6 +320,28 @@ TEST(SplMrgStructureTest, StructureDestinationsNameTheCopiedElement) {
         EXPECT_EQ(target->GetObjNumber(), element->GetObjNumber()) << test.name;
         EXPECT_STREQ(target->GetEntry("S")->GetName(), "P") << test.name;
         EXPECT_EQ(target->GetEntry("Pg")->GetObjNumber(), copy.Page(2)->GetObjNumber()) << test.name;
+    }
+}
+
+// An element without a page of its own is found on the page its kids name.
+TEST(SplMrgStructureTest, StructureDestinationsFindTheirPageThroughTheKids) {
+    for (const unsigned flags : {kStructure, unsigned{CSplMrgCopier::kCopyLinks}}) {
+        CMerge merge;
+        CSplMrgInputDocument* input = merge.AddInput(StructureDestinationFile(true));
+        ASSERT_NE(input, nullptr);
+        Fuzzing::CPageCopyDriver driver(input, merge.Output(), flags);
+        ASSERT_TRUE(driver.CopyRange(1, 2));
+        COpenedCopy copy(merge.Close());
+        ASSERT_TRUE(copy.opened);
+        const CObjectPtr destination = copy.Page(1)->GetEntry("Annots")->GetAt(0)->GetEntry("Dest");
+        ASSERT_NE(destination, nullptr) << flags;
+        ASSERT_EQ(destination->GetSize(), 5) << flags;
+        EXPECT_EQ(destination->GetAt(3)->GetRealValue(), 180) << flags;
+        const CObjectPtr target = destination->GetAt(0);
+        if (flags == kStructure)
+            EXPECT_STREQ(target->GetEntry("S")->GetName(), "P");
+        else
+            EXPECT_EQ(target->GetObjNumber(), copy.Page(2)->GetObjNumber());
     }
 }
 

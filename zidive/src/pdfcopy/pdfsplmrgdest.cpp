@@ -1,6 +1,7 @@
 #include "zidive/pdfcopy/pdfsplmrgdest.h"
 
 #include <cmath>
+#include <deque>
 #include <string_view>
 
 #include "document/pdfbtree.h"
@@ -383,6 +384,30 @@ bool IsStructureElement(const CObjectPtr& value) {
     return NameOf(value->GetEntry("S")) != nullptr && value->GetEntry("P") != nullptr;
 }
 
+// Kids looked at in search of an element's page: a structure tree that
+// names no page within this many is taken to name none, so that a hostile
+// tree cannot make every destination walk all of it.
+constexpr std::size_t kMaxKidsSearchedForPage = 4096;
+
+// The page of a structure element: its own Pg, else the first that its
+// kids name, searched breadth first (a marked-content or object reference,
+// an element below it). Null when none is found.
+CObjectPtr ElementPage(const CObjectPtr& element) {
+    if (const CObjectPtr own = element->GetEntry("Pg"); own != nullptr) return own;
+    std::deque<CObjectPtr> waiting{element->GetEntry("K")};
+    for (std::size_t searched = 0; !waiting.empty() && searched < kMaxKidsSearchedForPage; ++searched) {
+        const CObjectPtr kid = waiting.front();
+        waiting.pop_front();
+        if (IsArray(kid)) {
+            for (int index = 0; index < kid->GetSize(); ++index) waiting.push_back(kid->GetAt(index));
+        } else if (IsDictionary(kid)) {
+            if (const CObjectPtr page = kid->GetEntry("Pg"); page != nullptr) return page;
+            waiting.push_back(kid->GetEntry("K"));
+        }
+    }
+    return CObjectPtr();
+}
+
 }  // namespace
 
 // A page index outside the input's pages, like any page that is no numbered
@@ -402,7 +427,7 @@ void CDestinationManger::Place(const ZAZ::CObjectPtr<COutputDest>& destination, 
         return;
     }
     if ((copier->GetCopyFlags() & CSplMrgCopier::kCopyLogicalStructure) == 0) {
-        PlaceOnInputPage(destination, page->GetEntry("Pg"), copier);
+        PlaceOnInputPage(destination, ElementPage(page), copier);
         return;
     }
     if (!IsNumbered(page)) {
@@ -416,7 +441,7 @@ void CDestinationManger::Place(const ZAZ::CObjectPtr<COutputDest>& destination, 
         return;
     }
     destination->SetStructureElement(copy);
-    PlaceOnInputPage(destination, page->GetEntry("Pg"), copier);
+    PlaceOnInputPage(destination, ElementPage(page), copier);
 }
 
 void CDestinationManger::SetStructureElementCopy(const CObjectPtr& inElement, const CObjectPtr& outElement,
@@ -428,7 +453,7 @@ void CDestinationManger::SetStructureElementCopy(const CObjectPtr& inElement, co
     if (list == slot->second.end()) return;
     const TPendingList pending = std::move(list->second);
     slot->second.erase(list);
-    const CObjectPtr page = inElement->GetEntry("Pg");
+    const CObjectPtr page = ElementPage(inElement);
     for (const auto& destination : pending) {
         destination->SetStructureElement(outElement);
         PlaceOnInputPage(destination, page, copier);
