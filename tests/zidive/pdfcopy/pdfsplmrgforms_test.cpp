@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "copier_support.h"
+#include "pdfbuilder.h"
 #include "object/pdfvalueaccess.h"
 #include "python_support.h"
 #include "render_support.h"
@@ -503,6 +504,45 @@ TEST(SplMrgFormsTest, QualifiedNamesSkipUnnamedNodesAndEndAtALoop) {
     ASSERT_TRUE(GetQualifiedFieldName(name, widget.Get()));
     EXPECT_EQ(Utf8(CTextString(static_cast<const unsigned short*>(name))), "a.b");
     EXPECT_FALSE(GetQualifiedFieldName(name, Field(file, nullptr, false).Get()));
+}
+
+// Widgets that no field's Kids reach: in a file without a field tree, one
+// names the page tree as its Parent, one a form XObject, one nothing, and a
+// radio button names a group that does not list it. Each is copied with its
+// page, as an annotation without that Parent.
+TEST(SplMrgFormsTest, WidgetsNoFieldReachesAreCopiedAsAnnotations) {
+    if (!HasOracles()) GTEST_SKIP() << "needs pikepdf and qpdf";
+    Testing::CPdfBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3,
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R 5 0 R 6 0 R 8 0 R] >>");
+    const std::string widget = " /Type /Annot /Subtype /Widget /FT /Tx /AP << /N 7 0 R >> ";
+    pdf.Object(4, "<<" + widget + "/Rect [10 10 60 30] /T (a) /V (one) /Parent 2 0 R >>");
+    pdf.Object(5, "<<" + widget + "/Rect [10 40 60 60] /T (b) /V (two) /Parent 7 0 R >>");
+    pdf.Object(6, "<<" + widget + "/Rect [10 70 60 90] /T (c) /V (three) >>");
+    pdf.Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 50 20]", "0 0 1 rg 0 0 50 20 re f");
+    pdf.Object(8,
+               "<< /Type /Annot /Subtype /Widget /Rect [10 100 30 120] /Parent 9 0 R /AS /On "
+               "/AP << /N << /On 7 0 R /Off 7 0 R >> >> >>");
+    pdf.Object(9, "<< /FT /Btn /Ff 49152 /T (group) /V /On /Kids [] >>");
+    pdf.XRefTable("/Size 10 /Root 1 0 R");
+    CMerge merge;
+    CSplMrgInputDocument* input = merge.AddInput(pdf.Text());
+    ASSERT_NE(input, nullptr);
+    CFormCopier copier(input, merge.Output(), kFields);
+    ASSERT_TRUE(copier.CopyPages(1, 0));
+    const std::string output = merge.Close();
+    const std::string path = Saved(output, "unreached.pdf");
+    EXPECT_TRUE(Testing::Succeeds("qpdf --check '" + path + "' >/dev/null"));
+    EXPECT_EQ(Testing::RunPython(
+                  "import pikepdf, sys\n"
+                  "pdf = pikepdf.open(sys.argv[1])\n"
+                  "annots = pdf.pages[0].obj.Annots\n"
+                  "print(len(pdf.pages), [str(a.Subtype) for a in annots],\n"
+                  "      [str(a.get('/V', '')) for a in annots], sum('/Parent' in a for a in annots))\n",
+                  "'" + path + "'"),
+              "1 ['/Widget', '/Widget', '/Widget', '/Widget'] ['one', 'two', 'three', ''] 0\n");
 }
 
 }  // namespace

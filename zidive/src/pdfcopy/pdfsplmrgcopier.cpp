@@ -506,6 +506,8 @@ bool CSplMrgCopier::IsDroppedKey(const CContext* context, const char* key,
     if (context == g_aImageXObject || context == g_aFormXObject) return KeyIs(key, "AF") && !files;
     if (context != g_aAnnot) return false;
     if (KeyIs(key, "AF")) return !files;
+    // A widget copied as an annotation belongs to no field of the output.
+    if (KeyIs(key, "Parent")) return NameIs(dictionary->GetEntry("Subtype"), "Widget");
     if (!KeyIs(key, "C") && !KeyIs(key, "IC")) return false;
     // PDF/A-1 allows annotation colours only in the colour space of an RGB
     // output intent.

@@ -608,8 +608,13 @@ void CSplMrgCopier::MergeFormResources(const CObjectPtr& form, const CObjectPtr&
 
 // ------------------------------------------------------ finalisation
 
+// A widget that no field's Kids reach (a file without a field tree, a
+// Parent that names the page tree or a field that does not list it) is
+// copied as an annotation of its page, its drawing and value with it, and
+// without its Parent; a signature's widget only with its field.
 CObjectPtr CSplMrgCopier::OnFinalizeWidget(const CObjectPtr& widget) {
     const CObjectPtr output = CopyOutputAssociation(widget);
+    if (output == nullptr && !NameIs(GetInheritedAttr("FT", widget), "Sig")) return OnTraverse(widget);
     if (output == nullptr || !output->IsLocked()) {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Skip invalid form field widget.");
         return CObjectPtr();
