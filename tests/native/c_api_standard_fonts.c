@@ -1,7 +1,7 @@
 /* Text in the standard fonts as a C host makes it: all 14 by name without
  * embedding (from the library's own metrics, whatever is installed), the
  * base families embedded through the installed fonts of the same metrics
- * (Courier, Helvetica, Times, Symbol, and ZapfDingbats), and Noto Sans CJK
+ * (Courier and Courier-Bold, Helvetica, Times, Symbol, and ZapfDingbats), and Noto Sans CJK
  * text. Writes OUT/fonts.pdf, one line per font,
  * and OUT/lines.txt, the lines as UTF-8 in the order shown; the check script
  * reads the file back with pdffonts and pdftotext.
@@ -18,12 +18,17 @@ static const char* const kStandard[] = {
     "Courier",          "Courier-Bold",          "Courier-BoldOblique", "Courier-Oblique", "Helvetica",
     "Helvetica-Bold",   "Helvetica-BoldOblique", "Helvetica-Oblique",   "Symbol",          "Times-Bold",
     "Times-BoldItalic", "Times-Italic",          "Times-Roman",         "ZapfDingbats"};
-static const char* const kEmbedded[] = {"Courier", "Helvetica", "Times-Roman", "Symbol", "ZapfDingbats"};
+static const char* const kEmbedded[] = {"Courier",     "Courier-Bold", "Helvetica",
+                                        "Times-Roman", "Symbol",       "ZapfDingbats"};
 
-/* What each font shows: Greek for Symbol, dingbats for ZapfDingbats. */
+/* What each font shows: Greek for Symbol, dingbats for ZapfDingbats, a
+ * price in euros for Courier, whose embedded program must have the sign. */
 static const char* Sample(const char* font) {
     if (strcmp(font, "Symbol") == 0) return "\xce\xb1\xce\xb2\xce\xb3 \xce\xb4\xcf\x89";
     if (strcmp(font, "ZapfDingbats") == 0) return "\xe2\x9c\x88\xe2\x9c\x89\xe2\x9c\x93";
+    if (strncmp(font, "Courier", 7) == 0)
+        return "The quick brown fox \xe2\x82\xac"
+               "5";
     return "The quick brown fox";
 }
 

@@ -26,9 +26,9 @@ foreach(name Courier Courier-Bold Courier-BoldOblique Courier-Oblique Helvetica 
     message(SEND_ERROR "pdffonts lists no ${name} without program")
   endif()
 endforeach()
-# Courier: TeX Live's Type 1 font of that name, where it is installed, else
-# Nimbus Mono PS.
-foreach(name "(Courier|NimbusMonoPS-Regular)" NimbusSans-Regular NimbusRoman-Regular StandardSymbolsPS D050000L
+# Courier: Nimbus Mono PS, not a TeX distribution's Type 1 font of that
+# name, which lacks the euro.
+foreach(name NimbusMonoPS-Regular NimbusMonoPS-Bold NimbusSans-Regular NimbusRoman-Regular StandardSymbolsPS D050000L
              NotoSansCJK)
   if(NOT fonts MATCHES "\n[A-Z][A-Z][A-Z][A-Z][A-Z][A-Z]\\+${name}[A-Za-z-]* +[A-Za-z0-9 ]+ +[A-Za-z-]+ +yes +yes")
     message(SEND_ERROR "pdffonts lists no embedded subset of ${name}")
@@ -42,8 +42,8 @@ if(NOT result EQUAL 0)
 endif()
 file(STRINGS ${OUT}/lines.txt lines ENCODING UTF-8)
 list(LENGTH lines count)
-if(NOT count EQUAL 20)
-  message(SEND_ERROR "${count} lines written, not 20")
+if(NOT count EQUAL 21)
+  message(SEND_ERROR "${count} lines written, not 21")
 endif()
 foreach(line IN LISTS lines)
   string(FIND "${text}" "${line}" at)

@@ -133,24 +133,25 @@ CFont* COutputDocument::CreateFont(ZAZ::IBasicStream<unsigned char>* stream, con
     return CreateEmbeddedFont(stream, name, EncodingFor(embedded), true, embedded);
 }
 
-// A font of the name installed is taken first. A standard font's name (or
-// synonym) otherwise needs no program when it is not embedded: the library
-// has its metrics. To embed one, an installed font of the same metrics
-// stands in, else one of the synonyms.
+// A font of the name installed is taken first, but for a standard font's
+// name: it needs no program when it is not embedded, as the library has its
+// metrics, and to embed one, an installed font of the same metrics stands
+// in before any font of that name, so that every style of a family comes
+// from one family of programs (a Courier of a TeX distribution lacks the
+// euro and names no glyph for Unicode, where the compatible fonts do).
+// Else one of the synonyms.
 CFont* COutputDocument::CreateFont(const unsigned short* family, const unsigned short* style, bool embedded) {
     CLibrary* library = CLibrary::GetInstance();
     CInstalledFontCollection* fonts = library != nullptr ? library->GetInstalledFontCollection() : nullptr;
     const std::u16string name = LookupName(family, style);
     const CStandardFont* standard = name.empty() ? nullptr : FindStandardFontExactly(name);
     CInstalledFont* font = nullptr;
-    if (fonts != nullptr && !name.empty()) font = Installed(*fonts, name);
+    if (fonts != nullptr && standard != nullptr && embedded) font = InstalledCompatible(*fonts, *standard);
+    if (fonts != nullptr && !name.empty() && font == nullptr) font = Installed(*fonts, name);
     if (font == nullptr && standard != nullptr && !embedded)
         return CreateStandardFont(reinterpret_cast<const unsigned short*>(standard->m_name),
                                   StandardEncodingOf(*standard));
-    if (fonts != nullptr && !name.empty()) {
-        if (font == nullptr && standard != nullptr) font = InstalledCompatible(*fonts, *standard);
-        if (font == nullptr) font = InstalledSynonym(*fonts, name);
-    }
+    if (fonts != nullptr && !name.empty() && font == nullptr) font = InstalledSynonym(*fonts, name);
     const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> data =
         font != nullptr ? OpenInstalled(*font) : ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>();
     if (data == nullptr) {
