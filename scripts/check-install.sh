@@ -69,25 +69,23 @@ cmake --build "$work/with-cmake" >/dev/null
 
 # Runs example on the file: its pages printed as qpdf counts them, and a
 # copy written that opens with each password only and holds the pages and
-# the blank pages. Copying pages is not built yet: until it is, the example
-# reports that alone and writes the blank pages.
+# the blank pages. Any failure of the example fails the check, a refused
+# page copy ("... not supported (code 1)") included.
 run() {
   local example=$1 input=$2 blank=3 output=$work/copy.pdf
-  local pages copied status=0 message
+  local pages status=0
   pages=$(qpdf --show-npages "$input")
   LD_LIBRARY_PATH="$prefix/lib" "$example" "$input" "$output" "user pw" "owner pw" $blank \
     >"$work/out.txt" 2>"$work/err.txt" || status=$?
+  [ $status -eq 0 ] ||
+    { echo "$input: status $status" >&2; cat "$work/err.txt" >&2; exit 1; }
   grep -qx "pages: $pages" "$work/out.txt" || { echo "$input: page count" >&2; cat "$work/out.txt" >&2; exit 1; }
   [ "$(grep -c '^page [0-9]*: [0-9.]* x [0-9.]*$' "$work/out.txt")" -eq "$pages" ] ||
     { echo "$input: page sizes" >&2; exit 1; }
-  copied=$pages
-  message="copying the pages: The operation is not supported on this object (code 1)"
-  if [ $status -ne 0 ] && [ "$(cat "$work/err.txt")" = "$message" ]; then copied=0; fi
-  [ $status -eq 0 ] || [ $copied -eq 0 ] || { echo "$input: status $status" >&2; cat "$work/err.txt" >&2; exit 1; }
   qpdf --requires-password "$output" || { echo "$input: the copy is not encrypted" >&2; exit 1; }
   for password in "user pw" "owner pw"; do
     qpdf --check --password="$password" "$output" >/dev/null
-    [ "$(qpdf --show-npages --password="$password" "$output")" -eq $((copied + blank)) ] ||
+    [ "$(qpdf --show-npages --password="$password" "$output")" -eq $((pages + blank)) ] ||
       { echo "$input: pages of the copy" >&2; exit 1; }
   done
   ! qpdf --check --password=wrong "$output" >/dev/null 2>&1 || { echo "$input: opens without password" >&2; exit 1; }
@@ -101,7 +99,7 @@ run() {
     grep -aqE '^%PDF-2\.0|/Version /2\.0' "$work/plain.pdf" ||
       { echo "$input: the copy is not a PDF 2.0 file" >&2; exit 1; }
   fi
-  echo "check-install: $(basename "$example") on $input: $pages pages, copy of $((copied + blank))"
+  echo "check-install: $(basename "$example") on $input: $pages pages, copy of $((pages + blank))"
 }
 for example in "$work/with-pkg-config" "$work/with-cmake/encrypted_copy"; do
   run "$example" tests/data/capi/boxes.pdf
