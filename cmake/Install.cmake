@@ -1,6 +1,7 @@
 # What `cmake --install` delivers to a host: the shared library (versioned
 # SONAME, unversioned link for the linker) with its debug file, the public C
-# headers, a pkg-config file and a CMake package, under the GNUInstallDirs
+# headers with the list of Java natives, a pkg-config file and a CMake
+# package, under the GNUInstallDirs
 # folders. Static archives
 # and private headers are the build's own and stay out.
 include(GNUInstallDirs)
@@ -24,6 +25,9 @@ install(CODE "
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/native/c_api/include/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "calvorin_gantrel_c*.h")
+# Beside them, the Java natives with their JNI signatures, for the classes a
+# Java host writes.
+install(FILES ${CVRN_NATIVE_LIST} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(EXPORT CalvorinGantrelTargets
   NAMESPACE CalvorinGantrel::

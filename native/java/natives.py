@@ -8,6 +8,7 @@
                                         every C function called is exported
   natives.py TABLE exports EXPORTS --write   rewrites the Java_ lines
   natives.py TABLE library LIBRARY      checks the Java_ symbols LIBRARY defines
+  natives.py TABLE list OUT             the list of natives installed for hosts
 """
 import os
 import re
@@ -128,15 +129,35 @@ def write_java(natives, members, out):
         package, _, name = (PACKAGE + "/" + klass).rpartition("/")
         lines = [f"package {package.replace('/', '.')};\n\npublic class {name} {{\n"]
         for native in own:
-            static = "static " if native.mode == "static" else ""
-            parameters = ", ".join(f"{java_type(t)} p{i}" for i, t in enumerate(native.parameters))
-            lines.append(f"    public {static}native {java_type(native.result)} {native.method}({parameters});\n")
+            lines.append(f"    {declaration(native)}\n")
         extra = os.path.join(members, klass + ".members")
         if os.path.exists(extra):
             with open(extra, encoding="utf-8") as body:
                 lines.append("\n" + body.read())
         lines.append("}\n")
         write_if_changed(os.path.join(out, package, name + ".java"), "".join(lines))
+
+
+LIST_HEADER = """\
+# The native methods of libCalvorin_Gantrel's Java binding, one a line, made
+# from the library's table of natives. Tab-separated fields: the class that
+# declares the method, its name, "static" or "instance", its JNI signature,
+# and a declaration of it in Java (the parameter names are free).
+"""
+
+
+def declaration(native):
+    static = "static " if native.mode == "static" else ""
+    parameters = ", ".join(f"{java_type(t)} p{i}" for i, t in enumerate(native.parameters))
+    return f"public {static}native {java_type(native.result)} {native.method}({parameters});"
+
+
+def write_list(natives, out):
+    lines = [LIST_HEADER]
+    for native in natives:
+        klass = (PACKAGE + "/" + native.klass).replace("/", ".")
+        lines.append("\t".join((klass, native.method, native.mode, native.signature, declaration(native))) + "\n")
+    write_if_changed(out, "".join(lines))
 
 
 def write_if_changed(path, text):
@@ -209,6 +230,8 @@ def main(argv):
         return 0 if exports(natives, argv[3], "--write" in argv[4:]) else 1
     elif mode == "library":
         return 0 if library(natives, argv[3]) else 1
+    elif mode == "list":
+        write_list(natives, argv[3])
     else:
         print(__doc__)
         return 2

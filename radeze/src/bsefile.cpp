@@ -376,7 +376,9 @@ CFile& CFile::SetUserHomeDirectory() {
 
 const char* detail::GetTempDirectoryText() {
     for (const char* name : {"PDFTMPDIR", "TMP"}) {
-        if (const char* folder = std::getenv(name)) return folder;
+        // An empty value names no folder: joined with a file name it would
+        // put temporary files into the root folder.
+        if (const char* folder = std::getenv(name); folder != nullptr && *folder != '\0') return folder;
     }
     return "/tmp";
 }

@@ -142,15 +142,23 @@ TEST(CFileEnvironment, TempAndHomeDirectoriesFollowTheEnvironment) {
         CEnvironmentValue tmp("TMP", std::string(400, 'x').c_str());
         EXPECT_FALSE(CFile(nullptr).SetTempDirectory());
     }
-    {
-        CEnvironmentValue pdf("PDFTMPDIR", nullptr);
-        CEnvironmentValue tmp("TMP", nullptr);
-        EXPECT_EQ(PathOf(CFile(nullptr).SetTempDirectory()), "/tmp");
-    }
-    {
-        CEnvironmentValue pdf("PDFTMPDIR", "/first/");
-        CEnvironmentValue tmp("TMP", "/second");
-        EXPECT_EQ(PathOf(CFile(nullptr).SetTempDirectory()), "/first");
+    const struct {
+        const char* pdfTmpDir;
+        const char* tmp;
+        const char* expected;
+    } cases[] = {
+        {nullptr, nullptr, "/tmp"},
+        {"/first/", "/second", "/first"},
+        // An empty value names no folder and is passed over.
+        {"", "/second", "/second"},
+        {"", "", "/tmp"},
+        {nullptr, "", "/tmp"},
+    };
+    for (const auto& c : cases) {
+        CEnvironmentValue pdf("PDFTMPDIR", c.pdfTmpDir);
+        CEnvironmentValue tmp("TMP", c.tmp);
+        EXPECT_EQ(PathOf(CFile(nullptr).SetTempDirectory()), c.expected)
+            << (c.pdfTmpDir ? c.pdfTmpDir : "unset") << ", " << (c.tmp ? c.tmp : "unset");
     }
     {
         CEnvironmentValue home("HOME", "");

@@ -153,6 +153,8 @@ TEST_F(CFileStreamTest, TemporaryStreamsLiveInTheTemporaryFolder) {
     } cases[] = {
         {scratch.Path().c_str(), "/nonexistent", scratch.Path()},
         {nullptr, tmpFolder.c_str(), tmpFolder},
+        // An empty value is passed over, never taken for the root folder.
+        {"", tmpFolder.c_str(), tmpFolder},
     };
     ASSERT_EQ(mkdir(tmpFolder.c_str(), 0700), 0);
     // TMPDIR, which some systems' temporary names prefer, is never taken.
@@ -210,6 +212,14 @@ TEST_F(CFileStreamTest, TempNamesAndPaths) {
     EXPECT_FALSE(get_temp_file_name(buffer, static_cast<int>(scratch.Path().size() + 10),
                                     scratch.Path().c_str(), "pre"));
 
+    {
+        // Empty values fall back to the system's folder, not the root.
+        CEnvironmentValue pdf("PDFTMPDIR", "");
+        CEnvironmentValue tmp("TMP", "");
+        ASSERT_TRUE(get_temp_file_name(buffer, sizeof buffer, nullptr, "pre"));
+        EXPECT_EQ(std::string(buffer).substr(0, 8), "/tmp/pre");
+        EXPECT_TRUE(std::filesystem::remove(buffer));
+    }
     CEnvironmentValue pdf("PDFTMPDIR", "/some/folder");
     EXPECT_TRUE(get_temp_path(buffer, sizeof buffer));
     EXPECT_STREQ(buffer, "/some/folder");

@@ -110,8 +110,8 @@ public:
     CFile& SetCurrentDirectory();
     // HOME when set (even empty), else the password database's entry.
     CFile& SetUserHomeDirectory();
-    // PDFTMPDIR, else TMP, else "/tmp"; a value of 400 or more characters
-    // gives an empty path.
+    // PDFTMPDIR, else TMP, else "/tmp", an empty value counting as unset; a
+    // value of 400 or more characters gives an empty path.
     CFile& SetTempDirectory();
 
     // File-system queries (follow symbolic links).
@@ -175,7 +175,8 @@ void RemoveDotSegments(char* path);
 
 namespace detail {
 
-// PDFTMPDIR, else TMP, else "/tmp", as the environment holds it.
+// PDFTMPDIR, else TMP, else "/tmp", as the environment holds it; an empty
+// value counts as unset.
 const char* GetTempDirectoryText();
 
 // Removes "." and ".." segments of a terminated text in place and returns its

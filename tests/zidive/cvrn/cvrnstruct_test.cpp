@@ -7,8 +7,10 @@
 #include "zidive/cvrn/cvrnstruct.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,9 @@
 #include "document_support.h"
 #include "pdfbuilder.h"
 #include "pdfcopy/copier_support.h"
+#include "radeze/bsememorystream.h"
+#include "stream_support.h"
+#include "tool_support.h"
 #include "zidive/file/pdffile.h"
 
 namespace cvrn {
@@ -398,6 +403,78 @@ TEST_F(CvrnStructNew, AccessibilityIsDeclaredAndWithdrawn) {
     EXPECT_FALSE(document().IsMarked());
     EXPECT_FALSE(document().GetMetadata()->GetAccessible());
     EXPECT_FALSE(isDeclaredAsAccessible(document()));
+}
+
+// The XMP packet the catalog of the file names.
+std::string CatalogPacket(const std::string& file) {
+    PDF::CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+    if (!document.Open(PDF::Testing::Memory(file).Get(), PDF::CTextString(), false)) return {};
+    const PDF::CObjectPtr stream = document.GetCatalog()->GetEntry("Metadata");
+    const std::string packet = stream != nullptr ? PDF::Testing::ReadAll(stream->GetDecodedStream()) : "";
+    document.Close();
+    return packet;
+}
+
+// xmllint's answer for the expression over the packet.
+std::string XPath(const std::string& packet, const std::string& expression) {
+    const fs::path path =
+        fs::temp_directory_path() / ("cvrn-accessible-" + std::to_string(getpid()) + ".xmp");
+    std::ofstream(path, std::ios::binary) << packet;
+    std::string answer =
+        PDF::Testing::Output("xmllint --xpath \"" + expression + "\" '" + path.string() + "' 2>&1");
+    fs::remove(path);
+    while (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    return answer;
+}
+
+// The PDF/A extension schemas of the packet that name the PDF/UA
+// identification namespace, whether the entry holds its fields as elements
+// or as attributes.
+const char* const kPdfUaExtensions =
+    "count(//*[local-name()='schemas']//*[(*[local-name()='namespaceURI'] | @*[local-name()='namespaceURI'])"
+    "='http://www.aiim.org/pdfua/ns/id/'])";
+// The same schema's prefix, and its properties named "part".
+const char* const kPdfUaSchema =
+    "//*[local-name()='schemas']//*[*[local-name()='namespaceURI']='http://www.aiim.org/pdfua/ns/id/']";
+
+TEST(CvrnAccessible, APdfADocumentDeclaresThePdfUaSchemaOnceInEverySave) {
+    if (!PDF::Testing::Succeeds("command -v xmllint")) GTEST_SKIP() << "xmllint missing";
+    PDF::Testing::CNewDocument created(PDF::ePDFA2b);
+    ASSERT_TRUE(created.created);
+    PDF::CObjectPtr page = created.creator.GetPageTree()->CreatePage();
+    created.creator.GetPageTree()->AddPage(page, -1);
+    declareAsAccessible(created.creator, true);
+    // Declared twice before the save, the schema is still written once.
+    declareAsAccessible(created.creator, true);
+    const std::string first = created.Written();
+    const std::string packet = CatalogPacket(first);
+    ASSERT_FALSE(packet.empty());
+    EXPECT_EQ(XPath(packet,
+                    "string(//@*[local-name()='part' and namespace-uri()="
+                    "'http://www.aiim.org/pdfua/ns/id/'] | //*[local-name()='part' and "
+                    "namespace-uri()='http://www.aiim.org/pdfua/ns/id/'])"),
+              "1")
+        << packet;
+    EXPECT_EQ(XPath(packet, kPdfUaExtensions), "1") << packet;
+    EXPECT_EQ(XPath(packet, "string(" + std::string(kPdfUaSchema) + "/*[local-name()='prefix'])"), "pdfuaid");
+    EXPECT_EQ(XPath(packet, "count(" + std::string(kPdfUaSchema) +
+                                "/*[local-name()='property']//*[local-name()='name' and .='part'])"),
+              "1");
+
+    // Saved again as an update, declared once more: the one entry stays.
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> file(new ZAZ::CMemoryStream);
+    file->Write(reinterpret_cast<const unsigned char*>(first.data()), first.size());
+    file->Reset();
+    PDF::CDocument updated(static_cast<ZAZ::IErrorContext*>(nullptr));
+    ASSERT_TRUE(updated.Open(file.Get(), PDF::CTextString(), true));
+    declareAsAccessible(updated, true);
+    EXPECT_TRUE(isDeclaredAsAccessible(updated));
+    EXPECT_TRUE(updated.Close());
+    file->Reset();
+    const std::string second = PDF::Testing::ReadAll(file.Get());
+    ASSERT_GT(second.size(), first.size());
+    const std::string saved = CatalogPacket(second);
+    EXPECT_EQ(XPath(saved, kPdfUaExtensions), "1") << saved;
 }
 
 }  // namespace

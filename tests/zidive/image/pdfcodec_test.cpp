@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -38,6 +40,8 @@ public:
     std::vector<int> m_failing;
     int m_maskIndexOfPage = -1;
     int m_pagesSelected = 0;
+    int m_rowsDecoded = 0;
+    using CCodec::IsXRayGrayPage;
 
 protected:
     const char* OnGetName() const override { return "ROWS"; }
@@ -59,6 +63,7 @@ protected:
         return true;
     }
     bool OnDecode(int row, unsigned char* data) override {
+        ++m_rowsDecoded;
         for (int failing : m_failing)
             if (failing == row) return false;
         std::memcpy(data, m_rows[static_cast<std::size_t>(row)].data(), m_rowSize);
@@ -322,6 +327,184 @@ TEST(CodecTest, ResolutionsBeyondAFileFieldAreHeldOrLeftOut) {
             EXPECT_NEAR(y, expected, expected * 1e-4) << format.name << " at " << c.dpi;
         }
     }
+}
+
+// ----------------------------------------------------------- X-ray test
+
+// Pixel counts of the values 0 to 255 in an image of 256 × 256 pixels.
+using TCounts = std::vector<int>;
+
+// An image whose histogram is the mean one of X-ray images: the rest of the
+// pixels in value 1, which the test ignores, and with ends it keeps one
+// pixel each at 0 and 255, so that the histogram is not stretched.
+TCounts XRayCounts(bool ends) {
+    TCounts counts(256, 0);
+    int used = 0;
+    for (int i = 10; i < 255; ++i) used += counts[i] = static_cast<int>(std::lround(CCodec::m_aMean[i]));
+    if (!ends) {
+        // Without the ends the counts fill values 10 to 254 only, and the
+        // test stretches them over all 256 values.
+        counts[128] += 65536 - used;
+        return counts;
+    }
+    counts[0] = counts[255] = 1;
+    counts[1] = 65536 - used - 2;
+    return counts;
+}
+
+TCounts Ramp() {
+    return TCounts(256, 256);
+}
+
+// Rows of 256 gray pixels, as many as the counts make, the values in order;
+// with three components each value repeated as red, green and blue.
+std::vector<std::string> GrayRows(const TCounts& counts, int components) {
+    std::string pixels;
+    for (int value = 0; value < 256; ++value)
+        pixels.append(static_cast<std::size_t>(counts[value] * components), static_cast<char>(value));
+    std::vector<std::string> rows;
+    const std::size_t rowSize = 256u * components;
+    for (std::size_t at = 0; at < pixels.size(); at += rowSize) rows.push_back(pixels.substr(at, rowSize));
+    return rows;
+}
+
+TEST(CodecTest, XRayImagesAreToldByTheirHistogram) {
+    // The mean table's own figures.
+    EXPECT_NEAR(CCodec::m_aMean[107], 426.526316, 1e-6);
+    EXPECT_NEAR(CCodec::m_aMean[243], 68.263158, 1e-6);
+    EXPECT_NEAR(CCodec::m_aRelStandDev[93], 0.262557, 1e-6);
+    double sum = 0;
+    for (int i = 10; i < 255; ++i) {
+        sum += CCodec::m_aMean[i];
+        EXPECT_NEAR(CCodec::m_aMean[i] * 19, std::round(CCodec::m_aMean[i] * 19), 1e-9) << i;
+        EXPECT_GE(CCodec::m_aMean[i], CCodec::m_aMean[243]) << i;
+        EXPECT_LE(CCodec::m_aMean[i], CCodec::m_aMean[107]) << i;
+        EXPECT_GE(CCodec::m_aRelStandDev[i], 0.262557) << i;
+        EXPECT_LE(CCodec::m_aRelStandDev[i], 1.361737) << i;
+    }
+    EXPECT_NEAR(sum, 59851.21, 0.01);
+
+    TCounts oneValue(256, 0);
+    oneValue[100] = 65536;
+    TCounts dark = XRayCounts(true);
+    // A dark background counts for an X-ray image, pixels just above it
+    // against one.
+    dark[0] += 2000;
+    dark[1] -= 2000;
+    TCounts darkGray = XRayCounts(true);
+    darkGray[5] += 5000;
+    darkGray[1] -= 5000;
+    struct TCase {
+        const char* name;
+        TCounts counts;
+        bool xray;
+    } cases[] = {
+        {"the mean histogram", XRayCounts(true), true},
+        {"the mean histogram, stretched", XRayCounts(false), true},
+        {"a black background", dark, true},
+        {"values 2 to 9", darkGray, false},
+        {"a ramp", Ramp(), false},
+        // Kept unstretched: far from the mean everywhere.
+        {"one value", oneValue, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRowCodec codec(nullptr, eColorGray, 8, 1, 256, GrayRows(c.counts, 1));
+        ASSERT_TRUE(codec.Open(Buffered("x")) && codec.SetPage(1));
+        EXPECT_EQ(codec.IsXRayAccordingToHistogram(), c.xray);
+        // The histogram is made once for the page, again once it is
+        // selected anew.
+        EXPECT_EQ(codec.m_rowsDecoded, 256);
+        EXPECT_EQ(codec.IsXRayAccordingToHistogram(), c.xray);
+        EXPECT_EQ(codec.m_rowsDecoded, 256);
+        ASSERT_TRUE(codec.SetPage(1));
+        EXPECT_EQ(codec.IsXRayAccordingToHistogram(), c.xray);
+        EXPECT_EQ(codec.m_rowsDecoded, 512);
+    }
+    CRowCodec empty(nullptr, eColorGray, 8, 1, 0, {});
+    ASSERT_TRUE(empty.Open(Buffered("x")) && empty.SetPage(1));
+    EXPECT_FALSE(empty.IsXRayAccordingToHistogram());
+}
+
+TEST(CodecTest, XRayPagesAreGrayOfEightBits) {
+    const std::vector<std::string> gray = GrayRows(XRayCounts(true), 3);
+    std::vector<std::string> tinted = gray;
+    // Samples within 3 of each other still make a gray pixel.
+    tinted[200][3 * 7 + 1] = static_cast<char>(static_cast<unsigned char>(tinted[200][3 * 7]) - 3);
+    std::vector<std::string> coloured = gray;
+    coloured[3].replace(0, 3, "\x0A\x0A\x0E");
+    struct TCase {
+        const char* name;
+        TPDFColorSpace colorSpace;
+        int bits, components;
+        std::vector<std::string> rows;
+        bool xray;
+    } cases[] = {
+        {"gray", eColorGray, 8, 1, GrayRows(XRayCounts(true), 1), true},
+        {"RGB of gray pixels", eColorRGB, 8, 3, gray, true},
+        {"RGB of gray pixels, one tinted by 3", eColorRGB, 8, 3, tinted, true},
+        {"RGB with one pixel (10, 10, 14)", eColorRGB, 8, 3, coloured, false},
+        {"gray with alpha", eColorGrayAlpha, 8, 2, GrayRows(XRayCounts(true), 2), false},
+        {"4-bit gray", eColorGray, 4, 1, std::vector<std::string>(4, std::string(128, '\x11')), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRowCodec codec(nullptr, c.colorSpace, c.bits, c.components, 256, c.rows);
+        ASSERT_TRUE(codec.Open(Buffered("x")) && codec.SetPage(1));
+        EXPECT_EQ(codec.IsXRayGrayPage(), c.xray);
+    }
+}
+
+// The page read back from a file the codec of the name wrote.
+struct CWrittenGrayPage {
+    CWrittenGrayPage(const char* name, int components, const std::vector<std::string>& rows) {
+        const auto writer = CCodec::CreateCodec(nullptr, name);
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> out = new ZAZ::CMemoryStream();
+        if (!writer || !writer->Create(out.Get())) return;
+        writer->SetColorSpace(components == 1 ? eColorGray : eColorRGB);
+        writer->SetComponentsPerPixel(components);
+        writer->SetBitsPerComponent(8);
+        writer->SetWidth(256);
+        writer->SetHeight(static_cast<int>(rows.size()));
+        if (!writer->BeginPage()) return;
+        for (std::size_t y = 0; y < rows.size(); ++y)
+            if (!writer->Encode(static_cast<int>(y), reinterpret_cast<const unsigned char*>(rows[y].data())))
+                return;
+        if (!writer->EndPage() || !writer->Close()) return;
+        reader = std::make_unique<Testing::COpenedCodec>(Content(out.Get()));
+    }
+
+    std::unique_ptr<Testing::COpenedCodec> reader;
+};
+
+TEST(CodecTest, PngBmpAndTiffPagesAreXRayImagesByTheirHistogram) {
+    std::vector<std::string> coloured = GrayRows(XRayCounts(true), 3);
+    coloured[100].replace(30, 3, "\x0A\x0A\x0E");
+    struct TImage {
+        const char* name;
+        int components;
+        std::vector<std::string> rows;
+        bool xray;
+    } images[] = {
+        {"X-ray, gray", 1, GrayRows(XRayCounts(true), 1), true},
+        {"X-ray, RGB", 3, GrayRows(XRayCounts(true), 3), true},
+        {"X-ray, RGB with one coloured pixel", 3, coloured, false},
+        {"ramp, gray", 1, GrayRows(Ramp(), 1), false},
+        {"ramp, RGB", 3, GrayRows(Ramp(), 3), false},
+    };
+    for (const char* format : {"a.png", "a.bmp", "a.tif"}) {
+        for (const TImage& image : images) {
+            SCOPED_TRACE(std::string(format) + ": " + image.name);
+            const CWrittenGrayPage page(format, image.components, image.rows);
+            ASSERT_TRUE(page.reader && page.reader->opened);
+            EXPECT_EQ(page.reader->codec->GetBitsPerComponent(), 8);
+            EXPECT_EQ(page.reader->codec->IsXRay(), image.xray);
+        }
+    }
+    // Formats without a test of their own answer false.
+    const CWrittenGrayPage jpeg("a.jpg", 1, GrayRows(XRayCounts(true), 1));
+    ASSERT_TRUE(jpeg.reader && jpeg.reader->opened);
+    EXPECT_FALSE(jpeg.reader->codec->IsXRay());
 }
 
 }  // namespace

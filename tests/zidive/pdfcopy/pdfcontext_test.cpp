@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,8 @@ protected:
 
     // The value written in text ("null" for none), references resolved.
     CObjectPtr Value(const std::string& text) { return Testing::ParseText(text, &m_file); }
+    // The values of kShapes.
+    std::vector<CObjectPtr> Shapes();
 
     std::string m_text;
     CFile m_file{nullptr};
@@ -358,7 +361,7 @@ TEST_F(CSchemaFixture, LookupsAnswerTheContextOfEachShapeOfValue) {
         {I<CArrayImpRep<CAlternate>>(), 2, "<<>>", "CTX::CAlternate"},
         {I<CAlternate>(), "Image", "7 0 R", "CTX::CMaskImage"},
         {I<CAlternate>(), "Image", "null", "CTX::CImage"},
-        {I<CAlternate>(), "DefaultsForPrinting", "true", "CTX::CBoolean"},
+        {I<CAlternate>(), "DefaultForPrinting", "true", "CTX::CBoolean"},
         {I<CThumbnail>(), "ColorSpace", "/DeviceRGB", "CTX::CDeviceColorSpace"},
         // Forms and groups.
         {I<CForm>(), "Resources", "<<>>", "CTX::CResources"},
@@ -1316,7 +1319,7 @@ const char* const kKeys[] = {
     sz_CIDSystemInfo, sz_CIDToGIDMap, sz_CO, sz_CRLs, sz_CS, sz_Calvorin_AG, sz_Certs, sz_CharProcs,
     sz_CharSet, sz_CheckSum, sz_Child, sz_ColorSpace, sz_Colorants, sz_Configs, sz_Contents, sz_Count,
     sz_CreationDate, sz_Creator, sz_CropBox, sz_D, sz_DA, sz_DOS, sz_DR, sz_DV, sz_Data, sz_Decode,
-    sz_DecodeParms, sz_DefaultsForPrinting, sz_DescendantFonts, sz_Dest, sz_DestOutputProfile, sz_Dests,
+    sz_DecodeParms, sz_DefaultForPrinting, sz_DescendantFonts, sz_Dest, sz_DestOutputProfile, sz_Dests,
     sz_Differences, sz_DocMDP, sz_EF, sz_EmbeddedFiles, sz_Encode, sz_Encoding, sz_Encrypt, sz_ExtGState,
     sz_F, sz_FD, sz_FDecodeParms, sz_FFilter, sz_FS, sz_Fields, sz_Filter, sz_First, sz_FixedPrint, sz_Flags,
     sz_Folders, sz_Font, sz_FontBBox, sz_FontDescriptor, sz_FontFile, sz_FontFile2, sz_FontFile3,
@@ -1375,11 +1378,9 @@ std::string Answers(const std::vector<CObjectPtr>& shapes, TAsk ask, std::map<st
 
 // Every context reachable from the walks' starting points and from the
 // contexts without an instance, with each key or index that answers for
-// some shape of value and what it answers. A map that types every key is
-// shown once, under "any key".
-TEST_F(CSchemaFixture, GoldenDumpOfEveryContext) {
-    std::vector<CObjectPtr> shapes;
-    for (const char* shape : kShapes) shapes.push_back(Value(shape));
+// some shape of value (the values of kShapes) and what it answers, by the
+// context's name. A map that types every key is shown once, under "any key".
+std::map<std::string, std::string> DumpSchema(const std::vector<CObjectPtr>& shapes) {
     std::map<std::string, IContext*> pending;
     // Besides, the contexts that only a specializer answers, for values none
     // of the shapes is.
@@ -1455,6 +1456,17 @@ TEST_F(CSchemaFixture, GoldenDumpOfEveryContext) {
         for (const auto& [found, next] : met)
             if (dump.count(found) == 0) pending.emplace(found, next);
     }
+    return dump;
+}
+
+std::vector<CObjectPtr> CSchemaFixture::Shapes() {
+    std::vector<CObjectPtr> shapes;
+    for (const char* shape : kShapes) shapes.push_back(Value(shape));
+    return shapes;
+}
+
+TEST_F(CSchemaFixture, GoldenDumpOfEveryContext) {
+    const std::map<std::string, std::string> dump = DumpSchema(Shapes());
     std::string text;
     for (const auto& [name, lines] : dump) text += lines;
 
@@ -1466,6 +1478,721 @@ TEST_F(CSchemaFixture, GoldenDumpOfEveryContext) {
         std::ofstream(actual) << text;
         ADD_FAILURE() << "the schema differs from " << golden << "; what it answers now is in " << actual;
     }
+}
+
+// ------------------------------------------- the schema against the model
+
+// The published model of PDF's objects (tests/data/arlington, one file per
+// object kind, one row per key): the types a key's value may have and, per
+// type, the object kinds it may be.
+struct TModelKey {
+    std::set<std::string> types;
+    std::set<std::string> links;
+};
+using TModelObject = std::map<std::string, TModelKey>;
+
+// "fn:SinceVersion(1.5,X)" and the like name X.
+std::string Unwrapped(std::string item) {
+    while (item.rfind("fn:", 0) == 0 && item.back() == ')') {
+        item = item.substr(item.find('(') + 1);
+        item.pop_back();
+        const std::size_t comma = item.rfind(',');
+        if (comma != std::string::npos) item = item.substr(comma + 1);
+    }
+    return item;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    int depth = 0;
+    for (const char c : text) {
+        depth += c == '(' || c == '[' ? 1 : c == ')' || c == ']' ? -1 : 0;
+        if (c == separator && depth == 0) {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    return parts;
+}
+
+const TModelObject& ModelObject(const std::string& name) {
+    static std::map<std::string, TModelObject> read;
+    if (const auto found = read.find(name); found != read.end()) return found->second;
+    TModelObject& object = read[name];
+    std::ifstream file(fs::path(CVRN_TEST_DATA_DIR) / "arlington" / (name + ".tsv"));
+    EXPECT_TRUE(file) << "the model has no file " << name << ".tsv in tests/data/arlington";
+    std::string line;
+    std::getline(file, line);  // the column names
+    while (std::getline(file, line)) {
+        const std::vector<std::string> columns = Split(line, '\t');
+        if (columns.size() < 11) continue;
+        TModelKey& key = object[columns[0]];
+        for (const std::string& type : Split(columns[1], ';')) key.types.insert(Unwrapped(type));
+        for (std::string links : Split(columns[10], ';')) {
+            if (links.size() < 2) continue;
+            for (const std::string& link : Split(links.substr(1, links.size() - 2), ','))
+                if (!link.empty()) key.links.insert(Unwrapped(link));
+        }
+    }
+    return object;
+}
+
+// What a context of the schema stands for in the model: the types of value
+// it reads, and the object kinds it is.
+struct TKind {
+    std::set<std::string> types;
+    std::set<std::string> objects;
+};
+
+// The template's arguments, split at their top-level commas.
+std::vector<std::string> Arguments(const std::string& name) {
+    const std::size_t open = name.find('<');
+    std::vector<std::string> arguments;
+    std::string argument;
+    int depth = 0;
+    for (std::size_t i = open + 1; i + 1 < name.size(); ++i) {
+        const char c = name[i];
+        depth += c == '<' ? 1 : c == '>' ? -1 : 0;
+        if (c == ',' && depth == 0) {
+            arguments.push_back(argument);
+            argument.clear();
+        } else if (c != ' ' || !argument.empty()) {
+            argument += c;
+        }
+    }
+    arguments.push_back(argument);
+    return arguments;
+}
+
+const std::set<std::string> kStrings{"string", "string-byte", "string-ascii", "string-text", "date"};
+
+std::set<std::string> Merged(std::set<std::string> one, const std::set<std::string>& other) {
+    one.insert(other.begin(), other.end());
+    return one;
+}
+
+// The model kinds of the schema's contexts that are objects of the model.
+// A context that is no object of its own (a value, a map the model types as
+// a tree, the maker's private data) is listed with the types it reads and
+// no object.
+const std::map<std::string, TKind>& ContextKinds() {
+    static const std::map<std::string, TKind> kinds = [] {
+        const std::set<std::string> dictionary{"dictionary"}, stream{"stream"}, array{"array"};
+        const std::set<std::string> integer{"integer", "bitmask"}, name{"name"};
+        const std::set<std::string> annotations{
+            "AnnotText",     "AnnotLink",           "AnnotFreeText",    "AnnotLine",      "AnnotSquare",
+            "AnnotCircle",   "AnnotPolygon",        "AnnotPolyLine",    "AnnotHighlight", "AnnotUnderline",
+            "AnnotSquiggly", "AnnotStrikeOut",      "AnnotCaret",       "AnnotStamp",     "AnnotInk",
+            "AnnotPopup",    "AnnotFileAttachment", "AnnotSound",       "AnnotMovie",     "AnnotScreen",
+            "AnnotWidget",   "AnnotPrinterMark",    "AnnotTrapNetwork", "AnnotWatermark", "Annot3D",
+            "AnnotRedact",   "AnnotProjection",     "AnnotRichMedia"};
+        const std::set<std::string> actions{
+            "ActionGoTo",       "ActionGoToR",      "ActionGoToE",       "ActionGoToDp",
+            "ActionLaunch",     "ActionThread",     "ActionURI",         "ActionSound",
+            "ActionMovie",      "ActionHide",       "ActionNamed",       "ActionSubmitForm",
+            "ActionResetForm",  "ActionImportData", "ActionSetOCGState", "ActionRendition",
+            "ActionTransition", "ActionGoTo3DView", "ActionECMAScript",  "ActionRichMediaExecute"};
+        const std::set<std::string> fields{"Field",        "FieldTx",          "FieldChoice",
+                                           "FieldBtnPush", "FieldBtnCheckbox", "FieldBtnRadio",
+                                           "FieldSig"};
+        const std::set<std::string> fontFiles{"FontFile",       "FontFile2",         "FontFileType1",
+                                              "FontFile3Type1", "FontFile3CIDType0", "FontFile3OpenType"};
+        const std::set<std::string> destinations{"DestXYZArray", "Dest0Array", "Dest1Array", "Dest4Array"};
+        const std::set<std::string> filterParameters{"FilterLZWDecode",      "FilterFlateDecode",
+                                                     "FilterCCITTFaxDecode", "FilterJBIG2Decode",
+                                                     "FilterDCTDecode",      "FilterCrypt"};
+        const std::set<std::string> descriptors{"FontDescriptorType1", "FontDescriptorTrueType",
+                                                "FontDescriptorType3", "FontDescriptorCIDType0",
+                                                "FontDescriptorCIDType2"};
+        std::map<std::string, TKind> table{
+            // Values.
+            {"CTX::CBoolean", {{"boolean"}, {}}},
+            {"CTX::CInteger", {integer, {}}},
+            {"CTX::CReal", {{"number"}, {}}},
+            {"CTX::CName", {name, {}}},
+            {"CTX::CString", {kStrings, {}}},
+            {"CTX::CTextString", {{"string-text", "string"}, {}}},
+            {"CTX::CDate", {{"date", "string"}, {}}},
+            {"CTX::CRectangle", {{"rectangle"}, {}}},
+            {"CTX::CMatrix", {{"matrix"}, {}}},
+            {"CTX::CFontBBox", {{"rectangle"}, {}}},
+            {"CTX::CAnnotFlags", {integer, {}}},
+            {"CTX::CFieldFlags", {integer, {}}},
+            {"CTX::CFontDescFlags", {integer, {}}},
+            {"CTX::CEncryptionLength", {integer, {}}},
+            {"CTX::CEncryptionP", {integer, {}}},
+            {"CTX::CEncryptionR", {integer, {}}},
+            {"CTX::CEncryptionV", {integer, {}}},
+            {"CTX::CEncryptionF", {name, {}}},
+            {"CTX::CMCID", {integer, {}}},
+            {"CTX::CPageCount", {integer, {}}},
+            {"CTX::CParentTreeNextKey", {integer, {}}},
+            {"CTX::CStructParent", {integer, {}}},
+            {"CTX::CStructParents", {integer, {}}},
+            {"CTX::CCharSet", {kStrings, {}}},
+            {"CTX::CSigContents", {kStrings, {}}},
+            {"CTX::CFileSpecString", {kStrings, {}}},
+            {"CTX::CNamedDestinationString", {kStrings, {}}},
+            {"CTX::CRichTextString", {{"string-text", "string"}, {}}},
+            {"CTX::CFontName", {name, {}}},
+            {"CTX::CFilter", {name, {}}},
+            {"CTX::CProcSetName", {name, {}}},
+            {"CTX::CPredefinedCMap", {name, {}}},
+            {"CTX::CPredefinedEncoding", {name, {}}},
+            {"CTX::CNamedDestinationName", {name, {}}},
+            {"CTX::CDeviceColorSpace", {name, {}}},
+            {"CTX::CColorKeyMask", {array, {}}},
+            {"CTX::CSigByteRange", {array, {}}},
+            {"CTX::CCIDWidthsSlice", {array, {}}},
+            // Dictionaries, streams and arrays the model describes.
+            {"CTX::C3DAnnot", {dictionary, {"Annot3D"}}},
+            {"CTX::CABCBasedColorSpace", {array, {"CalGrayColorSpace", "CalRGBColorSpace", "LabColorSpace"}}},
+            {"CTX::CAcroForm", {dictionary, {"InteractiveForm"}}},
+            {"CTX::CAction", {dictionary, actions}},
+            {"CTX::CAdditionalActions",
+             {dictionary,
+              {"AddActionCatalog", "AddActionPageObject", "AddActionFormField", "AddActionWidgetAnnotation",
+               "AddActionScreenAnnotation"}}},
+            {"CTX::CAlternate", {dictionary, {"AlternateImage"}}},
+            {"CTX::CAnnot", {dictionary, annotations}},
+            {"CTX::CUnknownAnnot", {dictionary, annotations}},
+            {"CTX::CMarkupAnnot", {dictionary, annotations}},
+            {"CTX::CAnnotArray", {array, {"ArrayOfAnnots"}}},
+            {"CTX::CAppearance", {dictionary, {"Appearance"}}},
+            {"CTX::CAppearanceCharacteristics", {dictionary, {"AppearanceCharacteristics"}}},
+            {"CTX::CAppearanceStream", {stream, {"XObjectFormType1"}}},
+            {"CTX::CAppearanceSubdictionary", {dictionary, {"AppearanceSubDict"}}},
+            {"CTX::CAssociatedFileSpec", {dictionary, {"AFFileSpecification", "FileSpecification"}}},
+            {"CTX::CAssociatedFilesArray", {array, {"ArrayOfAFFileSpecifications"}}},
+            {"CTX::CBead", {dictionary, {"Bead", "BeadFirst"}}},
+            {"CTX::CBorderEffect", {dictionary, {"BorderEffect"}}},
+            {"CTX::CBorderStyle", {dictionary, {"BorderStyle"}}},
+            {"CTX::CBoxColorInfo", {dictionary, {"BoxColorInfo"}}},
+            {"CTX::CCIDFontType0", {dictionary, {"FontCIDType0"}}},
+            {"CTX::CCIDFontType2", {dictionary, {"FontCIDType2"}}},
+            {"CTX::CCIDSet", {stream, {"Stream"}}},
+            {"CTX::CCIDSystemInfo", {dictionary, {"CIDSystemInfo"}}},
+            {"CTX::CCIDToGIDMap", {stream, {"Stream"}}},
+            {"CTX::CCIDWidths", {array, {"ArrayOfCIDGlyphMetricsW"}}},
+            {"CTX::CCRL", {stream, {"Stream"}}},
+            {"CTX::CCert", {stream, {"Stream"}}},
+            {"CTX::COCSP", {stream, {"Stream"}}},
+            {"CTX::CCaretAnnot", {dictionary, {"AnnotCaret"}}},
+            {"CTX::CCatalog", {dictionary, {"Catalog"}}},
+            {"CTX::CCatalogPiece", {dictionary, {"PagePiece"}}},
+            {"CTX::CPagePiece", {dictionary, {"PagePiece"}}},
+            {"CTX::CCharProc", {stream, {"Stream"}}},
+            {"CTX::CCharProcs", {dictionary, {"CharProcMap"}}},
+            {"CTX::CCircleAnnot", {dictionary, {"AnnotCircle"}}},
+            {"CTX::CCollection", {dictionary, {"Collection"}}},
+            {"CTX::CCollectionField", {dictionary, {"CollectionField"}}},
+            {"CTX::CCollectionFolder", {dictionary, {"CollectionFolder"}}},
+            {"CTX::CCollectionSchema", {dictionary, {"CollectionSchema"}}},
+            {"CTX::CCollectionSort", {dictionary, {"CollectionSort"}}},
+            {"CTX::CColorSpaceResources", {dictionary, {"ColorSpaceMap"}}},
+            {"CTX::CColoredPatternColorSpace", {array, {"PatternColorSpace"}}},
+            {"CTX::CUncoloredPatternColorSpace", {array, {"PatternColorSpace"}}},
+            {"CTX::CContent", {stream, {"Stream"}}},
+            {"CTX::CContents", {array, {"ArrayOfStreamsGeneral"}}},
+            {"CTX::CDSS", {dictionary, {"DSS"}}},
+            {"CTX::CDecodeParms", {dictionary, filterParameters}},
+            {"CTX::CDecodeParmsArray", {array, {"ArrayOfDecodeParams"}}},
+            {"CTX::CDefaultOCConf", {dictionary, {"OptContentConfig"}}},
+            {"CTX::COCConf", {dictionary, {"OptContentConfig"}}},
+            {"CTX::CDescendantFonts", {array, {"ArrayOfDescendantFonts"}}},
+            {"CTX::CDestinationArray", {array, destinations}},
+            {"CTX::CDestinationDict", {dictionary, {"DestDict"}}},
+            {"CTX::CDests", {dictionary, {"DestsMap"}}},
+            {"CTX::CDeviceNAttrs", {dictionary, {"DeviceNDict"}}},
+            {"CTX::CDeviceNColorSpace", {array, {"DeviceNColorSpace"}}},
+            {"CTX::CDifferenceEncoding", {dictionary, {"Encoding"}}},
+            {"CTX::CDifferences", {array, {"ArrayOfDifferences"}}},
+            {"CTX::CDocMDP", {dictionary, {"Signature"}}},
+            {"CTX::CUR", {dictionary, {"Signature"}}},
+            {"CTX::CDocumentSig", {dictionary, {"Signature"}}},
+            {"CTX::CDocumentMetadata", {stream, {"Metadata"}}},
+            {"CTX::CMetadata", {stream, {"Metadata"}}},
+            {"CTX::CEF", {dictionary, {"FileSpecEF", "AFFileSpecEF"}}},
+            {"CTX::CEmbeddedCMap", {stream, {"CMapStream"}}},
+            {"CTX::CEmbeddedFile", {stream, {"EmbeddedFileStream", "AFEmbeddedFileStream"}}},
+            {"CTX::CEmbeddedFileParams", {dictionary, {"EmbeddedFileParameter", "AFEmbeddedFileParameter"}}},
+            {"CTX::CEmbeddedFileSpec", {dictionary, {"FileSpecification"}}},
+            {"CTX::CFileSpecDict", {dictionary, {"FileSpecification"}}},
+            {"CTX::CEncrypt", {dictionary, {"EncryptionStandard", "EncryptionPublicKey"}}},
+            {"CTX::CEncryptStandard", {dictionary, {"EncryptionStandard"}}},
+            {"CTX::CEncryptionCF", {dictionary, {"CryptFilterMap"}}},
+            {"CTX::CExtGState", {dictionary, {"GraphicsStateParameter"}}},
+            {"CTX::CExtGStateResources", {dictionary, {"GraphicsStateParameterMap"}}},
+            {"CTX::CFileAttachmentAnnot", {dictionary, {"AnnotFileAttachment"}}},
+            {"CTX::CFilterArray", {array, {"ArrayOfFilterNames", "ArrayOfCompressionFilterNames"}}},
+            {"CTX::CFixedPrint", {dictionary, {"FixedPrint"}}},
+            {"CTX::CFontDescriptor", {dictionary, descriptors}},
+            {"CTX::CFontFile", {stream, fontFiles}},
+            {"CTX::CFontResources", {dictionary, {"FontMap"}}},
+            {"CTX::CForm", {stream, {"XObjectFormType1"}}},
+            {"CTX::CGroup", {stream, {"XObjectFormType1"}}},
+            {"CTX::CTransparencyGroup", {stream, {"XObjectFormType1"}}},
+            {"CTX::CFormField", {dictionary, fields}},
+            {"CTX::CTerminalFormField", {dictionary, fields}},
+            {"CTX::CSignatureFormField", {dictionary, {"FieldSig"}}},
+            {"CTX::CFormFieldWidgetAnnot", {dictionary, Merged({"AnnotWidget"}, fields)}},
+            {"CTX::CSigFieldWidgetAnnot", {dictionary, {"AnnotWidget", "FieldSig"}}},
+            {"CTX::CWidgetAnnot", {dictionary, {"AnnotWidget"}}},
+            {"CTX::CFormFields", {array, {"ArrayOfFields"}}},
+            {"CTX::CWidgets", {array, {"ArrayOfFields"}}},
+            {"CTX::CFreeTextAnnot", {dictionary, {"AnnotFreeText"}}},
+            {"CTX::CGoToEAction", {dictionary, {"ActionGoToE"}}},
+            {"CTX::CGroupAttrs", {dictionary, {"GroupAttributes"}}},
+            {"CTX::CTransparencyGroupAttrs", {dictionary, {"GroupAttributes"}}},
+            {"CTX::CHideAction", {dictionary, {"ActionHide"}}},
+            {"CTX::CHighlightAnnot", {dictionary, {"AnnotHighlight"}}},
+            {"CTX::CICCBasedColorSpace", {array, {"ICCBasedColorSpace"}}},
+            {"CTX::CICCProfile", {stream, {"ICCProfileStream"}}},
+            {"CTX::CImage", {stream, {"XObjectImage"}}},
+            {"CTX::CMaskImage", {stream, {"XObjectImageMask"}}},
+            {"CTX::CSMaskImage", {stream, {"XObjectImageSoftMask"}}},
+            {"CTX::CIndexedColorSpace", {array, {"IndexedColorSpace"}}},
+            {"CTX::CInfo", {dictionary, {"DocInfo"}}},
+            {"CTX::CInkAnnot", {dictionary, {"AnnotInk"}}},
+            {"CTX::CJBIG2DecodeParms", {dictionary, {"FilterJBIG2Decode"}}},
+            {"CTX::CJBIG2Globals", {stream, {"Stream"}}},
+            {"CTX::CJavaScriptAction", {dictionary, {"ActionECMAScript"}}},
+            {"CTX::CLineAnnot", {dictionary, {"AnnotLine"}}},
+            {"CTX::CLinkAnnot", {dictionary, {"AnnotLink"}}},
+            {"CTX::CLookupStream", {stream, {"Stream"}}},
+            {"CTX::CMCR", {dictionary, {"MarkedContentReference"}}},
+            {"CTX::CMarkInfo", {dictionary, {"MarkInfo"}}},
+            {"CTX::CMovie", {dictionary, {"Movie"}}},
+            {"CTX::CMovieActivation", {dictionary, {"MovieActivation"}}},
+            {"CTX::CMovieAnnot", {dictionary, {"AnnotMovie"}}},
+            {"CTX::CNames", {dictionary, {"Name"}}},
+            {"CTX::COBJR", {dictionary, {"ObjectReference"}}},
+            {"CTX::COC", {dictionary, {"OptContentGroup", "OptContentMembership"}}},
+            {"CTX::COCGroup", {dictionary, {"OptContentGroup"}}},
+            {"CTX::COCMD", {dictionary, {"OptContentMembership"}}},
+            {"CTX::COCGOrder", {array, {"ArrayOfOptContentOrderElements", "ArrayOfOptContentOrders"}}},
+            {"CTX::COCProperties", {dictionary, {"OptContentProperties"}}},
+            {"CTX::COPI", {dictionary, {"OPIVersion13", "OPIVersion20"}}},
+            {"CTX::COutline", {dictionary, {"Outline"}}},
+            {"CTX::COutlineItem", {dictionary, {"OutlineItem"}}},
+            {"CTX::COutputIntent", {dictionary, {"OutputIntents"}}},
+            {"CTX::CPage", {dictionary, {"PageObject"}}},
+            {"CTX::CPages", {dictionary, {"PageTreeNode", "PageTreeNodeRoot"}}},
+            {"CTX::CPagesKids", {array, {"ArrayOfPageTreeNodeKids"}}},
+            {"CTX::CPageLabel", {dictionary, {"PageLabel"}}},
+            {"CTX::CPageLabels", {{"number-tree"}, {"PageLabel"}}},
+            {"CTX::CPatternResources", {dictionary, {"PatternMap"}}},
+            {"CTX::CPerms", {dictionary, {"Permissions"}}},
+            {"CTX::CPolyLineAnnot", {dictionary, {"AnnotPolyLine"}}},
+            {"CTX::CPolygonAnnot", {dictionary, {"AnnotPolygon"}}},
+            {"CTX::CPopupAnnot", {dictionary, {"AnnotPopup"}}},
+            {"CTX::CPrinterMarkAnnot", {dictionary, {"AnnotPrinterMark"}}},
+            {"CTX::CProcSet", {array, {"ArrayOfNamesForProcSet"}}},
+            {"CTX::CRF", {dictionary, {"FileSpecRF"}}},
+            {"CTX::CResetFormAction", {dictionary, {"ActionResetForm"}}},
+            {"CTX::CResources", {dictionary, {"Resource"}}},
+            {"CTX::CRichMediaAnnot", {dictionary, {"AnnotRichMedia"}}},
+            {"CTX::CRichMediaContent", {dictionary, {"RichMediaContent"}}},
+            {"CTX::CRichTextStream", {stream, {"Stream"}}},
+            {"CTX::CRoleMap", {dictionary, {"RoleMap"}}},
+            {"CTX::CSMaskDict", {dictionary, {"SoftMaskAlpha", "SoftMaskLuminosity"}}},
+            {"CTX::CScreenAnnot", {dictionary, {"AnnotScreen"}}},
+            {"CTX::CSeparationColorSpace", {array, {"SeparationColorSpace"}}},
+            {"CTX::CSeparation", {dictionary, {"Separation"}}},
+            {"CTX::CShadingPattern", {dictionary, {"PatternType2"}}},
+            {"CTX::CTilingPattern", {stream, {"PatternType1"}}},
+            {"CTX::CShadingResources", {dictionary, {"ShadingMap"}}},
+            {"CTX::CSigM", {{"date", "string"}, {}}},
+            {"CTX::CSigPropBuild", {dictionary, {"SignatureBuildPropDict"}}},
+            {"CTX::CSigPropBuildApp", {dictionary, {"SignatureBuildDataAppDict"}}},
+            {"CTX::CSigRef",
+             {dictionary,
+              {"SignatureReferenceDocMDP", "SignatureReferenceFieldMDP", "SignatureReferenceUR",
+               "SignatureReferenceIdentity"}}},
+            {"CTX::CSound", {stream, {"SoundObject"}}},
+            {"CTX::CSoundAnnot", {dictionary, {"AnnotSound"}}},
+            {"CTX::CSquareAnnot", {dictionary, {"AnnotSquare"}}},
+            {"CTX::CSquigglyAnnot", {dictionary, {"AnnotSquiggly"}}},
+            {"CTX::CStampAnnot", {dictionary, {"AnnotStamp"}}},
+            {"CTX::CStream", {stream, {"Stream"}}},
+            {"CTX::CStrikeOutAnnot", {dictionary, {"AnnotStrikeOut"}}},
+            {"CTX::CStructElem", {dictionary, {"StructElem"}}},
+            {"CTX::CStructElemKids", {array, {"ArrayOfStructElemKids"}}},
+            {"CTX::CStructElemParents", {array, {"ArrayOfStructElemParentTree"}}},
+            {"CTX::CStructTreeRoot", {dictionary, {"StructTreeRoot"}}},
+            {"CTX::CSubmitFormAction", {dictionary, {"ActionSubmitForm"}}},
+            {"CTX::CTarget", {dictionary, {"Target"}}},
+            {"CTX::CTextAnnot", {dictionary, {"AnnotText"}}},
+            {"CTX::CThread", {dictionary, {"Thread"}}},
+            {"CTX::CThumbnail", {stream, {"Thumbnail"}}},
+            {"CTX::CTransition", {dictionary, {"Transition"}}},
+            {"CTX::CTrapNetAnnot", {dictionary, {"AnnotTrapNetwork"}}},
+            {"CTX::CTrueTypeFont", {dictionary, {"FontTrueType"}}},
+            {"CTX::CType0Font", {dictionary, {"FontType0"}}},
+            {"CTX::CType1Font", {dictionary, {"FontType1", "FontMultipleMaster"}}},
+            {"CTX::CType3Font", {dictionary, {"FontType3"}}},
+            {"CTX::CType0Function", {stream, {"FunctionType0"}}},
+            {"CTX::CType2Function", {dictionary, {"FunctionType2"}}},
+            {"CTX::CType3Function", {dictionary, {"FunctionType3"}}},
+            {"CTX::CType4Function", {stream, {"FunctionType4"}}},
+            {"CTX::CType1Shading", {dictionary, {"ShadingType1"}}},
+            {"CTX::CType2Shading", {dictionary, {"ShadingType2"}}},
+            {"CTX::CType3Shading", {dictionary, {"ShadingType3"}}},
+            {"CTX::CType4Shading", {stream, {"ShadingType4"}}},
+            {"CTX::CType5Shading", {stream, {"ShadingType5"}}},
+            {"CTX::CType6Shading", {stream, {"ShadingType6"}}},
+            {"CTX::CType7Shading", {stream, {"ShadingType7"}}},
+            {"CTX::CUCSCMap", {stream, {"ToUnicodeCMapStream"}}},
+            {"CTX::CURIAction", {dictionary, {"ActionURI"}}},
+            {"CTX::CUnderlineAnnot", {dictionary, {"AnnotUnderline"}}},
+            {"CTX::CViewerPreferences", {dictionary, {"ViewerPreferences"}}},
+            {"CTX::CWatermarkAnnot", {dictionary, {"AnnotWatermark"}}},
+            {"CTX::CWebCaptureInfo", {dictionary, {"WebCaptureInfo"}}},
+            {"CTX::CWidths", {array, {"ArrayOfNumbersGeneral"}}},
+            {"CTX::CXFA", {stream, {"Stream"}}},
+            {"CTX::CXObjectResources", {dictionary, {"XObjectMap"}}},
+            {"CTX::CPropertiesResources", {dictionary, {}}},
+            {"CTX::CProperties", {dictionary, {}}},
+            {"CTX::CStyle", {dictionary, {"StyleDict"}}},
+            {"CTX::CReference", {dictionary, {}}},
+            {"CTX::CFontDictionary", {dictionary, {"FDDict"}}},
+            // Without an object of the model: the generic contexts, and the
+            // maker's private page-piece data.
+            {"CTX::CDict", {dictionary, {}}},
+            {"CTX::CCVAPieceInfo", {dictionary, {}}},
+            {"CTX::CCVAPrivate", {dictionary, {}}},
+            {"CTX::CCVAStamp", {dictionary, {}}},
+        };
+        return table;
+    }();
+    return kinds;
+}
+
+TKind KindOf(const std::string& context) {
+    const auto& kinds = ContextKinds();
+    if (const auto found = kinds.find(context); found != kinds.end()) return found->second;
+    const std::string head = context.substr(0, context.find('<'));
+    if (head == context) return {};
+    const std::vector<std::string> arguments = Arguments(context);
+    if (head == "CTX::CWeakRef") return KindOf(arguments[0]);
+    if (head == "CTX::CVolatile") return KindOf(arguments[1]);
+    if (head == "CTX::CNameTree" || head == "CTX::CNumberTree")
+        return {{head == "CTX::CNameTree" ? "name-tree" : "number-tree"}, KindOf(arguments[0]).objects};
+    if (head == "CTX::CAltType") {
+        TKind kind;
+        for (const std::string& alternative : arguments) {
+            const TKind one = KindOf(alternative);
+            kind.types.insert(one.types.begin(), one.types.end());
+            kind.objects.insert(one.objects.begin(), one.objects.end());
+        }
+        return kind;
+    }
+    if (head.rfind("CTX::CArrayImp", 0) == 0) return {{"array"}, {}};
+    if (head == "CTX::CDictImp") return {{"dictionary"}, {}};
+    return {};
+}
+
+// Whether a value the schema reads as `types` may be of one of the model's.
+bool TypesMeet(const std::set<std::string>& types, const std::set<std::string>& model) {
+    for (const std::string& type : types) {
+        if (model.count(type) != 0) return true;
+        // The model's plain strings take every kind of string; its numbers
+        // take integers.
+        if (kStrings.count(type) != 0 && model.count("string") != 0) return true;
+        if (type == "integer" && model.count("number") != 0) return true;
+    }
+    return false;
+}
+
+// The model row of a key of the object: the key's own, else the one any
+// key matches; for an array's index also the row of a repeated position
+// at or before it ("2*").
+const TModelKey* ModelRow(const TModelObject& object, const std::string& key) {
+    if (const auto found = object.find(key); found != object.end()) return &found->second;
+    if (!key.empty() && std::isdigit(static_cast<unsigned char>(key[0]))) {
+        const int index = std::stoi(key);
+        for (const auto& [name, row] : object)
+            if (name.size() > 1 && name.back() == '*' && std::isdigit(static_cast<unsigned char>(name[0])) &&
+                std::stoi(name) <= index)
+                return &row;
+    }
+    if (const auto any = object.find("*"); any != object.end()) return &any->second;
+    return nullptr;
+}
+
+// The departures of one key of a context from the model, each "what: detail".
+std::vector<std::string> Departures(const TKind& context, const std::string& key,
+                                    const std::vector<std::string>& answers) {
+    std::vector<const TModelKey*> rows;
+    for (const std::string& object : context.objects)
+        if (const TModelKey* row = ModelRow(ModelObject(object), key)) rows.push_back(row);
+    if (rows.empty()) return {"key: not in the model"};
+    TModelKey merged;
+    for (const TModelKey* row : rows) {
+        merged.types.insert(row->types.begin(), row->types.end());
+        merged.links.insert(row->links.begin(), row->links.end());
+    }
+    std::vector<std::string> departures;
+    for (const std::string& answer : answers) {
+        const TKind value = KindOf(answer);
+        if (value.types.empty()) {
+            departures.push_back("kind: " + answer + " has none");
+            continue;
+        }
+        if (!TypesMeet(value.types, merged.types)) {
+            departures.push_back("type: " + answer);
+            continue;
+        }
+        // The model's universal objects take any value of their type.
+        const bool universal =
+            merged.links.count("_UniversalDictionary") != 0 || merged.links.count("_UniversalArray") != 0;
+        if (value.objects.empty() || merged.links.empty() || universal) continue;
+        bool linked = false;
+        for (const std::string& object : value.objects) linked = linked || merged.links.count(object) != 0;
+        if (!linked) departures.push_back("link: " + answer);
+    }
+    return departures;
+}
+
+// The contexts a line of the dump answers, "CTX::CNull" left out.
+std::vector<std::string> AnsweredContexts(const std::string& answers) {
+    std::vector<std::string> contexts;
+    for (std::size_t at = 0; at < answers.size();) {
+        std::size_t end = answers.find("; CTX::", at);
+        if (end == std::string::npos) end = answers.size();
+        const std::string clause = answers.substr(at, end - at);
+        const std::string context = clause.substr(0, clause.find(" for "));
+        if (context != "CTX::CNull") contexts.push_back(context);
+        at = end == answers.size() ? end : end + 2;
+    }
+    return contexts;
+}
+
+// Why the schema departs from the model where it does: a walk over a
+// document types what files hold, which is more than the model allows.
+const char* const kFilterParameters =
+    "one specializer types the /DecodeParms of every stream: a dictionary with /JBIG2Globals is JBIG2's "
+    "parameters wherever it stands, where the model allows JBIG2 for images only";
+const char* const kColourSpaces =
+    "one colour-space specializer types every colour space a key or an array position holds, patterns, "
+    "Indexed and the special families included, where the model allows fewer families there";
+const char* const kActionKeys =
+    "every action keeps the keys of the base action, /D, /F and /T of the go-to, launch and embedded go-to "
+    "actions, which the model gives those actions only";
+const char* const kHideTargets =
+    "a hide action's /T that is no annotation, text or array falls back to the base action's /T, the "
+    "target of an embedded go-to";
+const char* const kThumbnailAsImage = "a thumbnail is read as an image, with every key of an image";
+const char* const kXObjectKeys =
+    "images and soft-mask images keep every key their XObject base has, the form's /StructParents and "
+    "/OPI, /OC and /StructParent of images included";
+const char* const kImagesByContent =
+    "the image specializer types a stream by what it holds: a stencil mask is a mask image, and an image "
+    "where the model names a form is an image";
+const char* const kOneWidths = "one widths context reads /W and /W2, whose arrays share their form";
+const char* const kNamedOpenAction =
+    "a named destination in /OpenAction, as a name or a string, is followed as a destination";
+const char* const kRepeatingDescendants =
+    "the descendant fonts are a repeating array: elements after the one the model allows are typed too";
+const char* const kPlatformFileNames =
+    "the platform file names /DOS, /Mac and /Unix of older file specifications are kept in the "
+    "embedded-file and related-files dictionaries";
+const char* const kDefaultFunctions =
+    "/BG and /UCR take the name /Default as /BG2 and /UCR2 do: one alternative of function or name types "
+    "all four";
+const char* const kWidgetKeys =
+    "a widget also answers a link's /Dest and the icons /I, /IX and /RI of appearance characteristics on "
+    "itself";
+const char* const kSignatureDefaults =
+    "a signature field keeps the /DV of every kind of form field, as its base the form field types it";
+const char* const kOneAppearance =
+    "one appearance context serves every annotation, printer's marks and trap networks included";
+const char* const kOneForMany = "a single optional-content group stands for the array of one";
+const char* const kPageStructParent = "a page also answers /StructParent, which writers put on pages";
+const char* const kUsageRights = "/UR of the older usage-rights signatures is kept beside /UR3";
+const char* const kElementMetadata =
+    "a structure element's /Metadata stream is followed as any metadata stream";
+const char* const kFontKeys = "every font keeps the keys of the font base, /Name and /BaseFont included";
+const char* const kType3Encoding =
+    "a Type 3 font's /Encoding may be a predefined encoding's name, as a simple font's may";
+
+// Where the schema departs from the model, by context and key, with why.
+struct TDeparture {
+    const char* at;  // "context /Key" or "context [index]"
+    const char* why;
+};
+const TDeparture kDepartures[] = {
+    {"CTX::CAlternate /Image", kImagesByContent},
+    {"CTX::CAppearanceStream /DecodeParms", kFilterParameters},
+    {"CTX::CAppearanceStream /FDecodeParms", kFilterParameters},
+    {"CTX::CCIDFontType0 /W2", kOneWidths},
+    {"CTX::CCIDFontType2 /W2", kOneWidths},
+    {"CTX::CCatalog /OpenAction", kNamedOpenAction},
+    {"CTX::CDescendantFonts [1]", kRepeatingDescendants},
+    {"CTX::CDescendantFonts [2]", kRepeatingDescendants},
+    {"CTX::CDescendantFonts [3]", kRepeatingDescendants},
+    {"CTX::CDescendantFonts [4]", kRepeatingDescendants},
+    {"CTX::CDescendantFonts [5]", kRepeatingDescendants},
+    {"CTX::CDescendantFonts [6]", kRepeatingDescendants},
+    {"CTX::CDeviceNColorSpace [2]", kColourSpaces},
+    {"CTX::CDocumentMetadata /DecodeParms", kFilterParameters},
+    {"CTX::CDocumentMetadata /FDecodeParms", kFilterParameters},
+    {"CTX::CEF /DOS", kPlatformFileNames},
+    {"CTX::CEF /Mac", kPlatformFileNames},
+    {"CTX::CEF /Unix", kPlatformFileNames},
+    {"CTX::CEmbeddedCMap /DecodeParms", kFilterParameters},
+    {"CTX::CEmbeddedCMap /FDecodeParms", kFilterParameters},
+    {"CTX::CExtGState /BG", kDefaultFunctions},
+    {"CTX::CExtGState /UCR", kDefaultFunctions},
+    {"CTX::CFontFile /DecodeParms", kFilterParameters},
+    {"CTX::CFontFile /FDecodeParms", kFilterParameters},
+    {"CTX::CForm /DecodeParms", kFilterParameters},
+    {"CTX::CForm /FDecodeParms", kFilterParameters},
+    {"CTX::CFormFieldWidgetAnnot /Dest", kWidgetKeys},
+    {"CTX::CFormFieldWidgetAnnot /I", kWidgetKeys},
+    {"CTX::CFormFieldWidgetAnnot /IX", kWidgetKeys},
+    {"CTX::CFormFieldWidgetAnnot /RI", kWidgetKeys},
+    {"CTX::CGroup /DecodeParms", kFilterParameters},
+    {"CTX::CGroup /FDecodeParms", kFilterParameters},
+    {"CTX::CHideAction /D", kActionKeys},
+    {"CTX::CHideAction /F", kActionKeys},
+    {"CTX::CHideAction /T", kHideTargets},
+    {"CTX::CICCProfile /Alternate", kColourSpaces},
+    {"CTX::CICCProfile /DecodeParms", kFilterParameters},
+    {"CTX::CICCProfile /FDecodeParms", kFilterParameters},
+    {"CTX::CImage /StructParents", kXObjectKeys},
+    {"CTX::CIndexedColorSpace [1]", kColourSpaces},
+    {"CTX::CJavaScriptAction /D", kActionKeys},
+    {"CTX::CJavaScriptAction /F", kActionKeys},
+    {"CTX::CJavaScriptAction /T", kActionKeys},
+    {"CTX::CMaskImage /StructParents", kXObjectKeys},
+    {"CTX::CMetadata /DecodeParms", kFilterParameters},
+    {"CTX::CMetadata /FDecodeParms", kFilterParameters},
+    {"CTX::CMovie /Poster", kImagesByContent},
+    {"CTX::COCProperties /OCGs", kOneForMany},
+    {"CTX::CPage /StructParent", kPageStructParent},
+    {"CTX::CPerms /UR", kUsageRights},
+    {"CTX::CPrinterMarkAnnot /AP", kOneAppearance},
+    {"CTX::CRF /DOS", kPlatformFileNames},
+    {"CTX::CRF /Mac", kPlatformFileNames},
+    {"CTX::CRF /Unix", kPlatformFileNames},
+    {"CTX::CResetFormAction /D", kActionKeys},
+    {"CTX::CResetFormAction /F", kActionKeys},
+    {"CTX::CResetFormAction /T", kActionKeys},
+    {"CTX::CSMaskDict /G", kImagesByContent},
+    {"CTX::CSMaskImage /ColorSpace", kColourSpaces},
+    {"CTX::CSMaskImage /OC", kXObjectKeys},
+    {"CTX::CSMaskImage /OPI", kXObjectKeys},
+    {"CTX::CSMaskImage /StructParent", kXObjectKeys},
+    {"CTX::CSMaskImage /StructParents", kXObjectKeys},
+    {"CTX::CSeparation /ColorSpace", kColourSpaces},
+    {"CTX::CSeparationColorSpace [2]", kColourSpaces},
+    {"CTX::CSigFieldWidgetAnnot /DV", kSignatureDefaults},
+    {"CTX::CSigFieldWidgetAnnot /Dest", kWidgetKeys},
+    {"CTX::CSigFieldWidgetAnnot /I", kWidgetKeys},
+    {"CTX::CSigFieldWidgetAnnot /IX", kWidgetKeys},
+    {"CTX::CSigFieldWidgetAnnot /RI", kWidgetKeys},
+    {"CTX::CSignatureFormField /DV", kSignatureDefaults},
+    {"CTX::CSound /DecodeParms", kFilterParameters},
+    {"CTX::CSound /FDecodeParms", kFilterParameters},
+    {"CTX::CStructElem /Metadata", kElementMetadata},
+    {"CTX::CSubmitFormAction /D", kActionKeys},
+    {"CTX::CSubmitFormAction /T", kActionKeys},
+    {"CTX::CThumbnail /AF", kThumbnailAsImage},
+    {"CTX::CThumbnail /Alternates", kThumbnailAsImage},
+    {"CTX::CThumbnail /ColorSpace", kColourSpaces},
+    {"CTX::CThumbnail /Mask", kThumbnailAsImage},
+    {"CTX::CThumbnail /Metadata", kThumbnailAsImage},
+    {"CTX::CThumbnail /Name", kThumbnailAsImage},
+    {"CTX::CThumbnail /OC", kThumbnailAsImage},
+    {"CTX::CThumbnail /OPI", kThumbnailAsImage},
+    {"CTX::CThumbnail /SMask", kThumbnailAsImage},
+    {"CTX::CThumbnail /StructParent", kThumbnailAsImage},
+    {"CTX::CThumbnail /StructParents", kThumbnailAsImage},
+    {"CTX::CTransparencyGroup /DecodeParms", kFilterParameters},
+    {"CTX::CTransparencyGroup /FDecodeParms", kFilterParameters},
+    {"CTX::CTransparencyGroupAttrs /CS", kColourSpaces},
+    {"CTX::CTrapNetAnnot /AP", kOneAppearance},
+    {"CTX::CType0Font /Name", kFontKeys},
+    {"CTX::CType0Function /DecodeParms", kFilterParameters},
+    {"CTX::CType0Function /FDecodeParms", kFilterParameters},
+    {"CTX::CType1Shading /ColorSpace", kColourSpaces},
+    {"CTX::CType2Shading /ColorSpace", kColourSpaces},
+    {"CTX::CType3Font /BaseFont", kFontKeys},
+    {"CTX::CType3Font /Encoding", kType3Encoding},
+    {"CTX::CType3Shading /ColorSpace", kColourSpaces},
+    {"CTX::CType4Function /DecodeParms", kFilterParameters},
+    {"CTX::CType4Function /FDecodeParms", kFilterParameters},
+    {"CTX::CType4Shading /ColorSpace", kColourSpaces},
+    {"CTX::CType5Shading /ColorSpace", kColourSpaces},
+    {"CTX::CType6Shading /ColorSpace", kColourSpaces},
+    {"CTX::CType7Shading /ColorSpace", kColourSpaces},
+    {"CTX::CUCSCMap /DecodeParms", kFilterParameters},
+    {"CTX::CUCSCMap /FDecodeParms", kFilterParameters},
+    {"CTX::CURIAction /D", kActionKeys},
+    {"CTX::CURIAction /F", kActionKeys},
+    {"CTX::CURIAction /T", kActionKeys},
+    {"CTX::CUncoloredPatternColorSpace [1]", kColourSpaces},
+    {"CTX::CWeakRef<CTX::CPage> /StructParent", kPageStructParent},
+    {"CTX::CWeakRef<CTX::CStructElem> /Metadata", kElementMetadata},
+    {"CTX::CWidgetAnnot /Dest", kWidgetKeys},
+    {"CTX::CWidgetAnnot /I", kWidgetKeys},
+    {"CTX::CWidgetAnnot /IX", kWidgetKeys},
+    {"CTX::CWidgetAnnot /RI", kWidgetKeys},
+};
+
+// Every key and index a context of the schema types, held against the
+// model's file for the object the context stands for: the key is the
+// model's, the value's types are among the model's types for it, and the
+// contexts it links to are among the object kinds the model links there.
+// Where the schema departs, kDepartures says why; a departure it lists
+// that the schema no longer makes fails as well.
+TEST_F(CSchemaFixture, KeysValueTypesAndLinksAgreeWithThePdfModel) {
+    const std::map<std::string, std::string> dump = DumpSchema(Shapes());
+    std::map<std::string, std::string> found;
+    std::size_t checked = 0;
+    for (const auto& [name, lines] : dump) {
+        if (name == "CTX::CNull") continue;
+        const TKind context = KindOf(name);
+        std::istringstream in(lines);
+        std::string line;
+        std::getline(in, line);  // the context's name and marks
+        if (context.types.empty()) {
+            found[name] = "context: no kind in the model";
+            continue;
+        }
+        while (std::getline(in, line)) {
+            const std::size_t colon = line.find(": ");
+            std::string key = line.substr(2, colon - 2);
+            const std::vector<std::string> answers = AnsweredContexts(line.substr(colon + 2));
+            // A tree's own keys are no object's of the model, which types
+            // trees by their leaves; negative indices count from an array's
+            // end, which the model does not.
+            const bool tree =
+                context.types.count("name-tree") != 0 || context.types.count("number-tree") != 0;
+            if (context.objects.empty() || tree || key == "any key" || (key[0] == '[' && key[1] == '-'))
+                continue;
+            const std::string at = name + " " + key;
+            key = key[0] == '/' ? key.substr(1) : key.substr(1, key.size() - 2);
+            ++checked;
+            std::string departures;
+            for (const std::string& departure : Departures(context, key, answers))
+                departures += (departures.empty() ? "" : "; ") + departure;
+            if (!departures.empty()) found[at] = departures;
+        }
+    }
+    RecordProperty("checked", static_cast<int>(checked));
+    EXPECT_GT(checked, 500u);
+    std::map<std::string, std::string> listed;
+    for (const TDeparture& departure : kDepartures) listed[departure.at] = departure.why;
+    for (const auto& [at, what] : found)
+        EXPECT_EQ(listed.count(at), 1u) << at << " departs from the model (" << what << ") without a reason";
+    for (const auto& [at, why] : listed)
+        EXPECT_EQ(found.count(at), 1u) << at << " is listed as a departure (" << why << ") but agrees";
 }
 
 // ----------------------------------------------------------- the walk

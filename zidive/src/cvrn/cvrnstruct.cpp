@@ -5,8 +5,9 @@
 #include <unordered_map>
 
 #include "content/pdfcontentextractor.h"
+#include "cvrnxmp/xmppacket.h"
+#include "cvrnxmp/xmpschema.h"
 #include "object/pdfvalueaccess.h"
-#include "radeze/bselog.h"
 #include "zidive/cvrn/cvrnstring.h"
 #include "zidive/document/pdfnametree.h"
 #include "zidive/document/pdfxmp.h"
@@ -474,14 +475,32 @@ Option<StructElem> StructTreeRoot::find(const PDF::CPage& page, int mcid) const 
 
 // ---- Accessibility
 
+namespace {
+
+// Declares the PDF/UA identification schema among the packet's PDF/A
+// extension schemas, so that PDF/A validation accepts pdfuaid:part; a packet
+// that declares it already (a document saved before) keeps its one entry.
+void declarePdfUaSchema(PDF::CDocument& document, XMP::CPacket* packet) {
+    XMP::CMeta* root = packet != nullptr ? packet->GetMetadata() : nullptr;
+    PDF::CXMPEnvironment* environment = document.GetXMPEnvironment();
+    if (root == nullptr || environment == nullptr) return;
+    const ZAZ::CObjectPtr<XMP::CSchemaDescriptionPool> declared(
+        new XMP::CSchemaDescriptionPool(environment->GetUriPool(), false));
+    XMP::CSchemaParser parser;
+    parser.ExtractSchemas(*root, declared.Get());
+    if (declared->GetSchemaDescription(root->GetPredefinedSchema(XMP::eSchemaPDFUAid)) != nullptr) return;
+    if (XMP::CSchemaDescriptionPool* schemas = environment->GetXMPSchemas(PDF::CXMPEnvironment::ePDFUA_1))
+        XMP::CSchemaXMPGenerator::GenerateXMP(schemas->GetCurrentSchemaMap(), root);
+}
+
+}  // namespace
+
 void declareAsAccessible(PDF::CDocument& document, bool accessible) {
     document.SetMarked(accessible);
-    if (PDF::CMetadata* metadata = document.GetMetadata())
-        metadata->SetAccessible(accessible, PDF::CMetadata::eCreateXmp);
-    if (accessible)
-        CVRN_LOG_WARN(
-            ZAZ::Logging::sz_Zidive,
-            "declareAsAccessible: no PDF/A extension schema for pdfuaid written (schema pool unavailable).");
+    PDF::CMetadata* metadata = document.GetMetadata();
+    if (metadata == nullptr) return;
+    metadata->SetAccessible(accessible, PDF::CMetadata::eCreateXmp);
+    if (accessible) declarePdfUaSchema(document, metadata->GetXmp(false));
 }
 
 bool isDeclaredAsAccessible(PDF::CDocument& document) {

@@ -101,6 +101,7 @@ void CCodec::CopyPageRow(const std::vector<unsigned char>& page, unsigned long l
 
 bool CCodec::SetPage(int page) {
     if (!IsOpen() || page < 1 || page > m_pageCount) return false;
+    m_histogramReady = false;
     bool selected = OnSetPage(page);
     if (selected && !IsWithinPixelBudget()) {
         ZAZ::IErrorContext::ReportError(
@@ -167,6 +168,7 @@ void CCodec::Init() {
     m_maskIndex = -1;
     m_quality = 75;
     m_premultipliedAlpha = m_fillOrder = m_dropAlpha = false;
+    m_histogramReady = false;
 }
 
 void CCodec::Clear() {

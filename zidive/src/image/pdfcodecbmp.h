@@ -35,6 +35,9 @@ protected:
     bool OnCreate(ZAZ::IBasicStream<unsigned char>*) override { return true; }
     bool OnClose() override;
     const char* OnGetName() const override { return m_fileHeader ? "BMP" : "DIB"; }
+    // By the histogram of an 8-bit gray (or palette) page or of an RGB page
+    // whose pixels are all gray.
+    bool OnIsXRay() override { return IsXRayGrayPage(); }
     // Reads the page whole. False (reported) for headers, compressions, bit
     // counts or masks the format does not define, for an indexed page without colours
     // and for a page beyond the pixel budget; pixel data that end early or

@@ -25,6 +25,9 @@ protected:
     // Does not finish a page begun but not ended.
     bool OnClose() override;
     const char* OnGetName() const override { return "PNG"; }
+    // By the histogram of an 8-bit gray (or palette) page or of an RGB page
+    // whose pixels are all gray.
+    bool OnIsXRay() override { return IsXRayGrayPage(); }
     bool OnSetPage(int page) override;
     // One page only; the colour models gray, RGB (each also with alpha) and
     // indexed, whose mask index is written as its transparent entry.

@@ -442,7 +442,11 @@ bool CCodecTIFF::ContainsTagValue(TIFF::TTag tag, const char* text) const {
 bool CCodecTIFF::OnIsXRay() {
     if (ContainsTagValue(kImageDescription, "DENTAL,DUERR") || ContainsTagValue(kArtist, "Ajat Image"))
         return true;
-    return m_bitsPerComponent == 16 && m_componentsPerPixel == 1;
+    if (m_bitsPerComponent == 16 && m_componentsPerPixel == 1) return true;
+    // JPEG and JPEG 2000 data are photographs or reach the PDF unchanged.
+    const int compression = m_record && m_record->image ? m_record->image->GetCompression() : 0;
+    if (IsJPEG(compression) || compression == TIFF::kCompressionJPEG2000) return false;
+    return IsXRayGrayPage();
 }
 
 // ---- Writing

@@ -56,8 +56,8 @@ protected:
     bool OnDecode(int row, unsigned char* data) override;
     ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> OnGetCompressedStream() override;
     // By the marks two X-ray device makers put into text tags, or a 16-bit
-    // gray page. The histogram test is not available: other pages are not
-    // X-ray images.
+    // gray page; else, unless the page is JPEG or JPEG 2000 data, by the
+    // histogram of an 8-bit gray page or of an RGB page of gray pixels.
     bool OnIsXRay() override;
 
 private:

@@ -16,6 +16,7 @@
 // codec is used by one thread at a time.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -155,9 +156,16 @@ public:
     // the alpha of the page (unless opaque everywhere); null when none.
     ZAZ::IBasicStream<unsigned char>* GetMask();
     ZAZ::IBasicStream<unsigned char>* GetSMask();
-    // Whether the page is an X-ray image, as far as its format can tell
-    // (the TIFF codec by its tags and depth); false for other formats.
+    // Whether the page is an X-ray image, as far as its format can tell:
+    // TIFF by its tags and depth, TIFF, PNG and BMP by the histogram of an
+    // 8-bit gray page or of an RGB page whose pixels are all gray; false
+    // for other formats.
     bool IsXRay() { return OnIsXRay(); }
+    // Whether the histogram of the page's first samples, normalised and
+    // stretched over the 256 values, lies close to that of X-ray images
+    // (m_aMean, m_aRelStandDev). The histogram is made once per page; a page
+    // without pixels is no X-ray image.
+    bool IsXRayAccordingToHistogram();
     // Writes the source's current page into this codec, open for writing,
     // as a new page: resized (nearest neighbour when it grows either way, a
     // box filter of 8-bit or 1-bit gray samples when it shrinks), its
@@ -227,6 +235,12 @@ public:
     // Resolution given to pages whose file states less than 12 dots per inch.
     static constexpr double kDefaultResolution = 96.0;
 
+    // Per histogram bin, the mean over X-ray images of the normalised,
+    // stretched histogram and its relative standard deviation; only bins 10
+    // to 254 are compared.
+    static const std::array<double, 256> m_aMean;
+    static const std::array<double, 256> m_aRelStandDev;
+
 protected:
     // The format's operations; the public ones call them only in the states
     // named above. The defaults refuse.
@@ -247,6 +261,10 @@ protected:
     virtual ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> OnGetCompressedStream() { return nullptr; }
     virtual bool OnIsXRay() { return false; }
 
+    // The X-ray test of an 8-bit page: with 3 components only when every
+    // pixel is gray (its samples within 3 of each other), then the
+    // histogram's; false for other pages.
+    bool IsXRayGrayPage();
     // Whether the page's pixels fit the budget of a decoded page.
     bool IsWithinPixelBudget() const;
     // For codecs that hold a page as rows of row-size bytes: row `row` of
@@ -303,6 +321,15 @@ private:
     bool MakeSamples();
     // Fills row with the blank value of the colour model.
     void BlankRow(unsigned char* row) const;
+    // Whether every row of the 3-component page decodes and holds gray
+    // pixels only.
+    bool HasOnlyGrayPixels();
+    // Counts the first sample of every pixel, normalises the counts to
+    // 65536 and stretches them over the values.
+    void MakeHistogram();
+
+    std::array<int, 256> m_histogram{};
+    bool m_histogramReady = false;
 };
 
 }  // namespace PDF

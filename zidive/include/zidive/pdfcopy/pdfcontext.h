@@ -643,7 +643,7 @@ class CImage
                       CField<sz_Alternates, CArrayImpRep<CAlternate>>, CField<sz_SMask, CSMaskImage>> {};
 class CSMaskImage : public CDictImp<CImageBase, CField<sz_ColorSpace, CColorSpace>> {};
 class CMaskImage : public CDictImp<CImageBase, CField<sz_ImageMask, CBoolean>> {};
-class CAlternate : public CDictImp<CDict, CField<sz_Image, CImage>, CField<sz_DefaultsForPrinting, CBoolean>,
+class CAlternate : public CDictImp<CDict, CField<sz_Image, CImage>, CField<sz_DefaultForPrinting, CBoolean>,
                                    CField<sz_OC, COC>> {};
 class CForm : public CDictImp<CXObject, CField<sz_BBox, CRectangle>, CField<sz_Matrix, CMatrix>,
                               CField<sz_Resources, CResources>, CField<sz_Ref, CReference>,
