@@ -112,6 +112,23 @@ void IErrorContext::Report(IErrorContext* context, TPDFErrorCode code, ...) {
 
 // --- CBasicErrorContext ----------------------------------------------------
 
+bool CBasicErrorContext::LeadsTo(const IErrorContext* context, const IErrorContext* target) {
+    const auto parent = [](const IErrorContext* child) -> const IErrorContext* {
+        const auto* basic = dynamic_cast<const CBasicErrorContext*>(child);
+        return basic != nullptr ? basic->m_pParent : nullptr;
+    };
+    // The walk goes at twice the pace of a second one: when it meets that
+    // one, it has gone round a loop, every context of which it has seen.
+    const IErrorContext* behind = context;
+    for (bool stepBehind = false; IsValidPointer(context); stepBehind = !stepBehind) {
+        if (context == target) return true;
+        context = parent(context);
+        if (stepBehind) behind = parent(behind);
+        if (context == behind) return false;
+    }
+    return false;
+}
+
 CErrorHandler* CBasicErrorContext::OnGetErrorHandler() {
     return GetErrorHandler(m_pParent);
 }
@@ -296,6 +313,10 @@ const unsigned short* CAPIErrorHandler::GetLastErrorMessage() {
 // --- CErrorContextPlug -----------------------------------------------------
 
 IErrorContext* CErrorContextPlug::Plug(IErrorContext* context) {
+    if (LeadsTo(context, this)) {
+        CVRN_LOG_ERROR(Logging::sz_Radeze, "An error context that leads back to its plug is not plugged in.");
+        return m_pParent;
+    }
     return std::exchange(m_pParent, context);
 }
 

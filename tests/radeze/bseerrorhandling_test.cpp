@@ -268,6 +268,68 @@ TEST(ErrorContextPlug, RoutesToThePluggedContextUntilReplaced) {
     EXPECT_EQ(second.GetLastCode(), kEmptyObjectInfo);
 }
 
+// A plug plugged into itself, into a plug plugged into it, or into a context
+// whose parent it is, would forward each error round the loop for ever: the
+// plug refuses, keeps its context, and every error reported afterwards to any
+// context of the chain reaches the handler once.
+TEST(ErrorContextPlug, RefusesAContextThatLeadsBackToIt) {
+    const char* const kRefused = "An error context that leads back to its plug is not plugged in.";
+    enum TShape { eItself, eAPlugPluggedIntoIt, eAChildOfIt, eAGuardOfItself };
+    for (const TShape shape : {eItself, eAPlugPluggedIntoIt, eAChildOfIt, eAGuardOfItself}) {
+        SCOPED_TRACE(shape);
+        CStreamErrorHandler handler(nullptr, CTextStream::eUTF8);
+        CRecordingObserver recorder;
+        handler.SetObserver(&recorder);
+        CObjectPtr<CErrorContextPlug> plug(new CErrorContextPlug(&handler));
+        CObjectPtr<CErrorContextPlug> other(new CErrorContextPlug(plug));
+        CPropertyContext child(plug, "obj", 4);
+        CLogCapture log;
+        switch (shape) {
+            case eItself:
+                EXPECT_EQ(plug->Plug(plug), &handler);
+                break;
+            case eAPlugPluggedIntoIt:
+                EXPECT_EQ(plug->Plug(other), &handler);
+                break;
+            case eAChildOfIt:
+                EXPECT_EQ(plug->Plug(&child), &handler);
+                break;
+            case eAGuardOfItself: {
+                const CErrorContextPlugGuard guard(plug, plug);
+                IErrorContext::ReportError(plug, new CError(kKeyMissingError));
+                break;
+            }
+        }
+        EXPECT_EQ(log.records, std::vector<std::string>{kRefused});
+        EXPECT_EQ(IErrorContext::GetErrorHandler(plug), &handler);
+        for (IErrorContext* reporter :
+             {static_cast<IErrorContext*>(plug.Get()), static_cast<IErrorContext*>(other.Get()),
+              static_cast<IErrorContext*>(&child)})
+            IErrorContext::ReportError(reporter, new CError(kKeyMissingError));
+        EXPECT_EQ(recorder.seen.size(), shape == eAGuardOfItself ? 4u : 3u);
+    }
+}
+
+// A context whose own chain loops without passing the plug does not stop
+// the plug's walk from ending; such a context may be plugged in.
+TEST(ErrorContextPlug, ALoopElsewhereEndsTheWalk) {
+    class CRelinkable : public CPropertyContext {
+    public:
+        using CPropertyContext::CPropertyContext;
+        void Link(IErrorContext* parent) { m_pParent = parent; }
+    };
+    CStreamErrorHandler handler(nullptr, CTextStream::eUTF8);
+    CObjectPtr<CErrorContextPlug> plug(new CErrorContextPlug(&handler));
+    for (int length : {1, 2, 3}) {
+        SCOPED_TRACE(length);
+        std::vector<CRelinkable> ring(length, CRelinkable(nullptr, "obj", 0));
+        for (int i = 0; i < length; ++i) ring[i].Link(&ring[(i + 1) % length]);
+        CRelinkable lead(&ring[0], "obj", 1);
+        EXPECT_EQ(plug->Plug(&lead), &handler);
+        EXPECT_EQ(plug->Plug(&handler), &lead);
+    }
+}
+
 TEST(APIErrorHandler, KeepsTheLastErrorAndExplainsTheLastCode) {
     CAPIErrorHandler handler;
     IErrorContext::ReportError(&handler, KeyError(kKeyMissingError, "Root"));

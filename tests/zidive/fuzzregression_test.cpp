@@ -5,6 +5,7 @@
 #include "afnumber_fuzz.h"
 #include "annots_fuzz.h"
 #include "cff_fuzz.h"
+#include "cffconvert_fuzz.h"
 #include "cmap_fuzz.h"
 #include "creatorfont_fuzz.h"
 #include "cvrn_struct_fuzz.h"
@@ -355,6 +356,10 @@ TEST(ZidiveFuzzRegressionTest, KeptPrinterFontMetricsInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptCFFInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "cff", CFF::Fuzzing::FuzzCFF);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptCFFConversionInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "cffconvert", CFF::Fuzzing::FuzzCFFConvert);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptFontInputsRunCleanly) {

@@ -55,6 +55,12 @@ protected:
     void OnReportError(CContextError* error) override;
     void OnReport(TPDFErrorCode code, va_list arguments) override;
 
+    // True when `context` is `target` or reaches it through the parents of
+    // basic contexts: the chains a re-targetable context must not close
+    // into a loop, which would forward an error for ever. A loop met on the
+    // way that does not pass `target` ends the walk.
+    static bool LeadsTo(const IErrorContext* context, const IErrorContext* target);
+
     IErrorContext* m_pParent;  // may be null; not owned
 };
 

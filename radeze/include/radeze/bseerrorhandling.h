@@ -223,7 +223,9 @@ class CErrorContextPlug : public CBasicErrorContext, public CObject {
 public:
     explicit CErrorContextPlug(IErrorContext* context) : CBasicErrorContext(context) {}
 
-    // Plugs `context` in and returns the context plugged in before.
+    // Plugs `context` in and returns the context plugged in before. A
+    // context that is this plug or forwards to it (LeadsTo) is refused with
+    // an error logged: the plug keeps its context and returns it.
     IErrorContext* Plug(IErrorContext* context);
 
     bool OnIsValid() const override { return true; }

@@ -157,6 +157,43 @@ TEST(CFFType2ToType2Test, GlyphsAreReencodedOneSegmentAtATime) {
     }
 }
 
+// However many operators carry a width, the plain glyph holds its width
+// (the one the width parser finds) once, as the first operand, and
+// interprets again with that width: stem operators that hold only a width
+// once left each width on the stack, where 49 of them overflowed it. A glyph
+// that draws before it moves gets a move to take the width.
+TEST(CFFType2ToType2Test, TheWidthIsWrittenOnceAheadOfTheGlyph) {
+    std::string shortStems;
+    for (int i = 0; i < 60; ++i) shortStems += "-16 hstem ";
+    struct TCase {
+        std::string glyph;
+        std::string plain;
+        double width;
+    };
+    const TCase cases[] = {
+        {shortStems + "0 0 rmoveto 5 hlineto endchar", "-16 0 hmoveto 5 hlineto endchar", 84},
+        {shortStems + "endchar", "-16 endchar", 84},
+        {"3 hstem 5 6 7 vstem 8 0 0 rmoveto endchar", "3 6 7 vstem 0 hmoveto endchar", 103},
+        {"hstem 4 0 0 rmoveto endchar", "4 0 hmoveto endchar", 104},
+        {"7 hstem 10 20 rlineto endchar", "7 0 hmoveto 10 20 rlineto endchar", 107},
+        {"7 hstem 1 2 3 4 hvcurveto endchar", "7 0 hmoveto 1 2 3 4 hvcurveto endchar", 107},
+        {"0 0 rmoveto 5 hlineto 9 hstem endchar", "0 hmoveto 5 hlineto endchar", 500},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.glyph);
+        TFont font({c.glyph});
+        int error = -1;
+        const TBytes plain = Reencode(font, 0, error);
+        EXPECT_EQ(plain, Charstring(c.plain));
+        EXPECT_EQ(error, 0);
+        TFont reencoded({c.plain});
+        CType2Parser again(reencoded.top);
+        again.Parse(0);
+        EXPECT_EQ(again.m_nError, 0);
+        EXPECT_EQ(again.m_dWidth, c.width);
+    }
+}
+
 TEST(CFFType2ToType2Test, EdgesBeyondTheType2RangeFailTheGlyph) {
     TFont font({"30000 2000 30000 10 hstem endchar"});
     int error = -1;

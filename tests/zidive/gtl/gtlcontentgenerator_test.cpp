@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "content/content_support.h"
 #include "gtl/gtl_support.h"
@@ -258,6 +260,36 @@ TEST(GtlContentGenerator, AClosedContentTakesNoStream) {
     ASSERT_TRUE(Generate(group, [&](CContentGenerator& g) { FillSquare(g, output); }));
     EXPECT_FALSE(Generate(group, [&](CContentGenerator& g) { FillSquare(g, output); }));
     EXPECT_EQ(Decoded(group->GetGroupObject()), "0 0 1 rg\n10 10 20 20 re\nf\n");
+}
+
+// The generator reports to the document's error-context plug, which leads to
+// the document's context: an operator refused inside Append reports to that
+// context once and the call ends (the plug plugged into itself forwarded the
+// error for ever), and Append no longer tries to plug the plug into itself.
+// The operators name a path, an image and a shading that are not of the
+// document.
+TEST(GtlContentGenerator, ErrorsInsideAppendReachTheDocumentsContextOnce) {
+    constexpr TPDFErrorCode kInvalidArgument = 0x80300052;
+    const std::function<DOC::COperator()> refused[] = {
+        [] { return DOC::COperator(std::make_unique<DOC::CPaintPathParams>(nullptr)); },
+        [] { return DOC::COperator(std::make_unique<DOC::CPaintImageParams>(nullptr)); },
+        [] { return DOC::COperator(std::make_unique<DOC::CPaintShadingParams>(nullptr)); },
+    };
+    for (const auto& op : refused) {
+        PDF::Testing::CRecordingHandler handler;
+        CAssembly assembly(0, &handler);
+        COutputDocument& output = *assembly.Output();
+        const ZAZ::CObjectPtr<CPage> page = output.CreatePage(CRect(0, 0, 200, 300));
+        PDF::Testing::CLogCapture log;
+        ASSERT_TRUE(Generate(page, [&](CContentGenerator& g) {
+            g.Append(op());
+            FillSquare(g, output);
+        }));
+        EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>{kInvalidArgument});
+        EXPECT_EQ(log.Count("leads back to its plug"), 0);
+        EXPECT_EQ(ZAZ::IErrorContext::GetErrorHandler(output.GetErrorContextPlug().Get()), &handler);
+        EXPECT_NE(PageContent(*page).find("10 10 20 20 re\nf\n"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -83,6 +83,21 @@ void Detach(CData& block, std::uint64_t length, unsigned char*& data, unsigned l
     block.m_nLength = 0;
 }
 
+// The operand of a glyph's width, where CType2WidthParser finds it.
+class CWidthOperand : public CType2WidthParser {
+public:
+    using CType2WidthParser::CType2WidthParser;
+
+    void OnWidth(double w) override {
+        m_dOperand = w;
+        m_bFound = true;
+        CType2WidthParser::OnWidth(w);
+    }
+
+    double m_dOperand = 0;
+    bool m_bFound = false;
+};
+
 // The interpreter's result, or 0 with eUnencodable when the generator
 // could not write a number.
 int Finish(int result, const CCharStringGenerator& generator, int& error) {
@@ -204,15 +219,35 @@ int CType2ToType2Converter::Parse(int glyph) {
     if (m_pGenerator != nullptr) return Finish(CType2Parser::Parse(glyph), *m_pGenerator, m_nError);
     CCharStringGenerator generator(*m_pOutput, false, true);
     m_pGenerator = &generator;
+    PutWidth(glyph);
     const int result = Finish(CType2Parser::Parse(glyph), generator, m_nError);
     m_pGenerator = nullptr;
     m_pOutput->Alloc(static_cast<unsigned long>(generator.m_nPosition));
     return result;
 }
 
-void CType2ToType2Converter::OnWidth(double w) {
-    CType2Parser::OnWidth(w);
-    m_pGenerator->PutOpnd(w);
+void CType2ToType2Converter::PutWidth(int glyph) {
+    CWidthOperand width(m_pDictionary);
+    width.Parse(glyph);
+    m_nWidthEnd = 0;
+    if (!width.m_bFound) return;
+    m_pGenerator->PutOpnd(width.m_dOperand);
+    m_nWidthEnd = m_pGenerator->m_nPosition;
+}
+
+void CType2ToType2Converter::CarryWidth() {
+    if (m_nWidthEnd != 0 && m_pGenerator->m_nPosition == m_nWidthEnd) Put({0}, kHMoveTo);
+}
+
+void CType2ToType2Converter::OnLineTo(double dx, double dy) {
+    CarryWidth();
+    CType2Writer::OnLineTo(dx, dy);
+}
+
+void CType2ToType2Converter::OnCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3,
+                                       double dy3) {
+    CarryWidth();
+    CType2Writer::OnCurveTo(dx1, dy1, dx2, dy2, dx3, dy3);
 }
 
 void CType2ToType2Converter::OnSeac(double, double adx, double ady, int bchar, int achar) {
@@ -224,6 +259,7 @@ void CType2ToType2Converter::OnSeac(double, double adx, double ady, int bchar, i
 void CType2ToType2Converter::OnFlex(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3,
                                     double dx4, double dy4, double dx5, double dy5, double dx6, double dy6,
                                     double fd) {
+    CarryWidth();
     const auto zero = [](double v) { return std::fabs(v) < kFlexTolerance; };
     if (zero(fd - kFlexDepth) && zero(dy1) && zero(dy3) && zero(dy4) && zero(dy6) && zero(dy2 + dy5))
         return Put({dx1, dx2, dy2, dx3, dx4, dx5, dx6}, 0, kHFlex);
@@ -242,13 +278,6 @@ int CType2SeacReplacer::Parse(int glyph) {
     m_vStems.clear();
     m_bDrawing = false;
     return CType2ToType2Converter::Parse(glyph);
-}
-
-void CType2SeacReplacer::OnWidth(double w) {
-    if (m_bInSeac)
-        CType2Parser::OnWidth(w);
-    else
-        CType2ToType2Converter::OnWidth(w);
 }
 
 void CType2SeacReplacer::HoldStem(bool horizontal, double edge, double size) {
@@ -310,6 +339,7 @@ int CType2SeacReplacer::ComponentGlyph(int code) const {
 void CType2SeacReplacer::PutComponent(int glyph, bool hints, double& endX, double& endY) {
     CType2SeacReplacer component(m_pDictionary, *m_pOutput, m_components);
     component.m_pGenerator = m_pGenerator;
+    component.m_nWidthEnd = m_nWidthEnd;
     component.m_pGlyph = m_pGlyph;
     component.m_bInSeac = true;
     component.m_bComponentHints = hints;

@@ -148,6 +148,16 @@ CPoint TwoThirds(const CPoint& p, const CPoint& q) {
     return {p.x + 2.0 / 3.0 * (q.x - p.x), p.y + 2.0 / 3.0 * (q.y - p.y)};
 }
 
+// The document's plug, into which Append plugs the generator's context; none
+// for a generator that reports to that plug itself (as the assembly layer's
+// does), whose errors reach the document's context through it already.
+ZAZ::CObjectPtr<ZAZ::CErrorContextPlug> PlugFor(const CDocument& document,
+                                                const ZAZ::IErrorContext* context) {
+    ZAZ::CObjectPtr<ZAZ::CErrorContextPlug> plug = document.GetErrorContextPlug();
+    if (plug.Get() == context) return {};
+    return plug;
+}
+
 }  // namespace
 
 CContentGenerator::CContentGenerator(CDocument* document, IContent* content, ZAZ::IErrorContext* context,
@@ -158,7 +168,7 @@ CContentGenerator::CContentGenerator(CDocument* document, IContent* content, ZAZ
       m_pContentObject(dynamic_cast<ZAZ::IObject*>(content)),
       m_pContent(content),
       m_pErrorContext(context),
-      m_pPlug(document->GetErrorContextPlug()),
+      m_pPlug(PlugFor(*document, context)),
       m_pStream(stream) {}
 
 CContentGenerator::~CContentGenerator() {

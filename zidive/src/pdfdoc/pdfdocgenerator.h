@@ -150,7 +150,7 @@ private:
     ZAZ::CObjectPtr<ZAZ::IObject> m_pContentObject;
     IContent* m_pContent;
     ZAZ::IErrorContext* m_pErrorContext;
-    ZAZ::CObjectPtr<ZAZ::CErrorContextPlug> m_pPlug;
+    ZAZ::CObjectPtr<ZAZ::CErrorContextPlug> m_pPlug;  // null when m_pErrorContext is the plug
     ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > m_pStream;
 };
 

@@ -83,21 +83,40 @@ private:
 
 // Re-encodes a glyph into the output block: subroutines expanded, masks
 // dropped, every stem as hstem or vstem with absolute edges, every segment
-// one operator.
+// one operator. The glyph's width operand (the one CType2WidthParser finds)
+// is written once, ahead of the first operator, whatever operators carried
+// it and however often: a stem operator that holds only a width writes no
+// stem, and a width left on the stack would be taken by the next operator.
+// A glyph that draws before it moves gets "0 hmoveto" to take its width.
 class CType2ToType2Converter : public CType2Writer {
 public:
     CType2ToType2Converter(CDictionary* dictionary, CData& output);
 
-    // Without a generator set, writes through a new one and cuts the block
-    // to the bytes written; with one, appends through it.
+    // Without a generator set, writes the glyph's width and then the glyph
+    // through a new generator and cuts the block to the bytes written; with
+    // one (a component of an accented character), appends the outlines only.
     int Parse(int glyph);
 
-    void OnWidth(double w) override;
+    void OnLineTo(double dx, double dy) override;
+    void OnCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3) override;
     void OnSeac(double asb, double adx, double ady, int bchar, int achar) override;
     void OnFlex(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3, double dx4,
                 double dy4, double dx5, double dy5, double dx6, double dy6, double fd) override;
 
     CData* m_pOutput;
+
+protected:
+    // The output position after the width operand; 0 without one. The
+    // components of an accented character share it, as they share the
+    // generator.
+    std::uint64_t m_nWidthEnd = 0;
+
+private:
+    // Writes the glyph's width operand, when it has one.
+    void PutWidth(int glyph);
+    // Before a segment: a width operand that nothing follows yet is taken
+    // by a move to where the segment starts.
+    void CarryWidth();
 };
 
 // Re-encodes a glyph as CType2ToType2Converter does and replaces an
@@ -116,7 +135,6 @@ public:
     // Clears m_bReplaced first.
     int Parse(int glyph);
 
-    void OnWidth(double w) override;
     void OnVStem(double x, double dx) override;
     void OnHStem(double y, double dy) override;
     void OnMoveTo(double dx, double dy) override;
