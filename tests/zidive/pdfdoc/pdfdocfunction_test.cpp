@@ -7,6 +7,7 @@
 #include "zidive/pdfdoc/pdfdocfunction.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <functional>
@@ -14,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "pdfbuilder.h"
 #include "pdfdoc_support.h"
 #include "python_support.h"
 #include "tool_support.h"
+#include "zidive/color/pdffunction.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
 
@@ -328,6 +331,39 @@ TEST(FunctionFactories, RefuseInconsistentArguments) {
     }
     EXPECT_EQ(document.GetFile()->GetXRefTable().GetSize(), objects);
     document.GetErrorContextPlug()->Plug(nullptr);
+}
+
+// Samples that decode to more than any table holds (a Flate bomb of 80 MiB
+// of zeros behind a 2-entry table) are handed out no further than that:
+// the copy of a function reads its samples whole.
+TEST(FunctionAdapters, SamplesAreReadNoFurtherThanAnyTableHolds) {
+    constexpr long long kMaxSampleDataBytes = PDF::CFunctionBudget::kMaxSampleValues * 4;
+    const std::string zeros(static_cast<std::size_t>(kMaxSampleDataBytes + (16 << 20)), '\0');
+    uLongf size = compressBound(zeros.size());
+    std::string bomb(size, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(bomb.data()), &size,
+                        reinterpret_cast<const Bytef*>(zeros.data()), zeros.size(), 9),
+              Z_OK);
+    bomb.resize(size);
+    PDF::Testing::CPdfBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    pdf.Stream(3,
+               "/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8 /Filter /FlateDecode",
+               bomb);
+    pdf.XRefTable("/Size 4 /Root 1 0 R");
+    const ZAZ::CObjectPtr<CDocument> document = OpenBytes(pdf.Text());
+    ASSERT_NE(document, nullptr);
+    const ZAZ::CObjectPtr<CFunction> function =
+        document->CreateFunction(document->GetFile()->GetObject(3, 0), nullptr);
+    auto* sampled = dynamic_cast<CSampledFunction*>(function.Get());
+    ASSERT_NE(sampled, nullptr);
+    const auto samples = sampled->GetSamples();
+    ASSERT_NE(samples, nullptr);
+    std::vector<unsigned char> block(1 << 20);
+    long long read = 0;
+    for (unsigned long got; (got = samples->Read(block.data(), block.size())) != 0;) read += got;
+    EXPECT_EQ(read, kMaxSampleDataBytes);
 }
 
 }  // namespace

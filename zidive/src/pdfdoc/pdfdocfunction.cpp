@@ -8,7 +8,9 @@
 #include "radeze/bsememorystream.h"
 #include "zidive/color/pdfcalculatorfunction.h"
 #include "zidive/color/pdfexponentialfunction.h"
+#include "zidive/color/pdffunction.h"
 #include "zidive/file/pdffile.h"
+#include "zidive/object/pdfboundedstream.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/pdfdoc/pdfdoc.h"
 
@@ -19,6 +21,10 @@ namespace {
 // function has more inputs or outputs.
 constexpr std::size_t kMaxFunctionComponents = 31;
 constexpr const char* kInconsistentArguments = "inconsistent function arguments";
+// No table holds more values than a function tree's budget, each of at most
+// 32 bits: a function reads no sample data beyond this, and a copy takes
+// none.
+constexpr long long kMaxSampleDataBytes = PDF::CFunctionBudget::kMaxSampleValues * 4;
 
 // Copies value(i) into the first min(slice length, count) places of slice;
 // answers count.
@@ -79,6 +85,14 @@ ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > DataOf(const PDF::CObjectPtr&
     PDF::CByteStreamPtr data = object != nullptr ? object->GetDecodedStream() : nullptr;
     if (data != nullptr && !data->Reset()) data = nullptr;
     return data;
+}
+
+// The sample data of a sampled function from their start, as far as a
+// function reads them; empty without stream.
+ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > SamplesOf(const PDF::CObjectPtr& object) {
+    if (object == nullptr) return nullptr;
+    return ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> >(
+        PDF::BoundedDecodedStream(*object, kMaxSampleDataBytes).Get());
 }
 
 bool IsSingle(ZAZ::CSlice<double> values, double value) {
@@ -155,7 +169,7 @@ int CSampledFunction::GetDecode(ZAZ::CSlice<double> minima, ZAZ::CSlice<double> 
 }
 
 ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > CSampledFunction::GetSamples() {
-    return DataOf(GetObject());
+    return SamplesOf(GetObject());
 }
 
 CExponentialFunction::CExponentialFunction(PDF::CType2Function* function, const CResources* owner)
