@@ -7,7 +7,6 @@
 #include "zidive/pdfdoc/pdfdocfunction.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <functional>
@@ -18,6 +17,7 @@
 #include "pdfbuilder.h"
 #include "pdfdoc_support.h"
 #include "python_support.h"
+#include "stream_support.h"
 #include "tool_support.h"
 #include "zidive/color/pdffunction.h"
 #include "zidive/file/pdffile.h"
@@ -338,13 +338,9 @@ TEST(FunctionFactories, RefuseInconsistentArguments) {
 // the copy of a function reads its samples whole.
 TEST(FunctionAdapters, SamplesAreReadNoFurtherThanAnyTableHolds) {
     constexpr long long kMaxSampleDataBytes = PDF::CFunctionBudget::kMaxSampleValues * 4;
-    const std::string zeros(static_cast<std::size_t>(kMaxSampleDataBytes + (16 << 20)), '\0');
-    uLongf size = compressBound(zeros.size());
-    std::string bomb(size, '\0');
-    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(bomb.data()), &size,
-                        reinterpret_cast<const Bytef*>(zeros.data()), zeros.size(), 9),
-              Z_OK);
-    bomb.resize(size);
+    const std::string bomb =
+        PDF::Testing::Deflated(std::string(static_cast<std::size_t>(kMaxSampleDataBytes + (16 << 20)), '\0'));
+    ASSERT_FALSE(bomb.empty());
     PDF::Testing::CPdfBuilder pdf;
     pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
