@@ -1,6 +1,8 @@
 // Byte streams for the tests of stream values and filters.
 #pragma once
 
+#include <zlib.h>
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,18 @@ namespace PDF::Testing {
 
 inline CByteStreamPtr Memory(const std::string& bytes) {
     return new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size()));
+}
+
+// The zlib data of bytes at the highest level: megabytes of one byte take
+// kilobytes, as in a decompression bomb.
+inline std::string Deflated(const std::string& bytes) {
+    uLongf size = compressBound(bytes.size());
+    std::string data(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(data.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                  bytes.size(), 9) != Z_OK)
+        return {};
+    data.resize(size);
+    return data;
 }
 
 // Everything the stream delivers from its position on.

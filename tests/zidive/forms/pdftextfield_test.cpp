@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -385,13 +384,9 @@ TEST(TextField, CopiesTakeTheValuesIntoAnotherDocument) {
 // left in the file as it was by a commit of other changes, until SetText
 // replaces it.
 TEST(TextField, OversizedValueStreamIsBoundedAndKept) {
-    const std::string zeros(static_cast<std::size_t>(CTextField::kMaxValueBytes) + 1, 'z');
-    uLongf size = compressBound(zeros.size());
-    std::string bomb(size, '\0');
-    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(bomb.data()), &size,
-                        reinterpret_cast<const Bytef*>(zeros.data()), zeros.size(), 9),
-              Z_OK);
-    bomb.resize(size);
+    const std::string bomb =
+        Testing::Deflated(std::string(static_cast<std::size_t>(CTextField::kMaxValueBytes) + 1, 'z'));
+    ASSERT_FALSE(bomb.empty());
     const std::string stream = "<</Filter /FlateDecode /Length " + std::to_string(bomb.size()) +
                                ">>\nstream\n" + bomb + "\nendstream";
     CLogCapture log;

@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "pdfbuilder.h"
 #include "pdfdoc_support.h"
 #include "python_support.h"
+#include "stream_support.h"
 #include "tool_support.h"
+#include "zidive/color/pdffunction.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
 
@@ -328,6 +331,59 @@ TEST(FunctionFactories, RefuseInconsistentArguments) {
     }
     EXPECT_EQ(document.GetFile()->GetXRefTable().GetSize(), objects);
     document.GetErrorContextPlug()->Plug(nullptr);
+}
+
+// Bytes a stream delivers from its start.
+long long CountBytes(ZAZ::IBasicStream<unsigned char>& stream) {
+    std::vector<unsigned char> block(1 << 20);
+    long long read = 0;
+    for (unsigned long got; (got = stream.Read(block.data(), block.size())) != 0;) read += got;
+    return read;
+}
+
+// Function data decoding far beyond what a function can use (Flate bombs of
+// blanks and zeros) are handed out no further than that: the copy of a
+// function reads them whole. Samples beyond any table are read by no
+// function, so a table copies without them; a program text longer than the
+// bound is refused, as its copy would be another program.
+TEST(FunctionAdapters, DataAreReadNoFurtherThanAFunctionCanUse) {
+    constexpr long long kMaxSampleDataBytes = PDF::CFunctionBudget::kMaxSampleValues * 4;
+    constexpr long long kMaxProgramTextBytes = 16LL << 20;
+    const std::string samples =
+        PDF::Testing::Deflated(std::string(static_cast<std::size_t>(kMaxSampleDataBytes + (16 << 20)), '\0'));
+    const std::string program = PDF::Testing::Deflated(
+        "{ " + std::string(static_cast<std::size_t>(kMaxProgramTextBytes), ' ') + " 1 add }");
+    ASSERT_FALSE(samples.empty());
+    ASSERT_FALSE(program.empty());
+    PDF::Testing::CPdfBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    pdf.Stream(3,
+               "/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8 /Filter /FlateDecode",
+               samples);
+    pdf.Stream(4, "/FunctionType 4 /Domain [0 1] /Range [0 1] /Filter /FlateDecode", program);
+    pdf.XRefTable("/Size 5 /Root 1 0 R");
+    const ZAZ::CObjectPtr<CDocument> source = OpenBytes(pdf.Text());
+    ASSERT_NE(source, nullptr);
+    const auto function = [&](int number) {
+        return source->CreateFunction(source->GetFile()->GetObject(number, 0), nullptr);
+    };
+    const ZAZ::CObjectPtr<CFunction> sampled = function(3), calculator = function(4);
+    auto* table = dynamic_cast<CSampledFunction*>(sampled.Get());
+    auto* text = dynamic_cast<CPostScriptFunction*>(calculator.Get());
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(CountBytes(*table->GetSamples()), kMaxSampleDataBytes);
+    EXPECT_EQ(CountBytes(*text->GetStream()), kMaxProgramTextBytes);
+
+    CRecordingHandler handler;
+    CNewDocument target;
+    target.document->GetErrorContextPlug()->Plug(&handler);
+    EXPECT_NE(Recreate(*target.document, table), nullptr);
+    EXPECT_TRUE(handler.m_codes.empty());
+    EXPECT_EQ(Recreate(*target.document, text), nullptr);
+    EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>{kNotImplemented});
+    target.document->GetErrorContextPlug()->Plug(nullptr);
 }
 
 }  // namespace

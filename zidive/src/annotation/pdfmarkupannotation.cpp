@@ -6,12 +6,12 @@
 #include <cstring>
 #include <unordered_set>
 #include <utility>
-#include <vector>
 
 #include "object/pdfvalueaccess.h"
 #include "radeze/bselog.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/document/pdfpagecompanion.h"
+#include "zidive/object/pdfboundedstream.h"
 #include "zidive/object/pdfcontainers.h"
 
 namespace PDF {
@@ -19,10 +19,6 @@ namespace PDF {
 const char* const g_aszPDFAnnotReplyType[kPDFAnnotReplyTypes] = {nullptr, "R", "Group"};
 
 namespace {
-
-// The rich text is read in pieces of this size, so that a stream is never
-// held beyond what it gave.
-constexpr unsigned long kRichTextChunk = 64UL << 10;
 
 bool SameText(const CString& one, const CString& other) {
     return CTextString(CString(one)) == CTextString(CString(other));
@@ -37,22 +33,6 @@ bool IsNumber(const CObjectPtr& value) {
 bool IsIrtTarget(const CObjectPtr& value) {
     return value != nullptr && value->IsReference() && IsDictionary(value) &&
            NameOf(Entry(value, "Subtype")) != nullptr;
-}
-
-// The decoded bytes of a stream, up to limit; false beyond it.
-bool ReadBounded(const CObjectPtr& stream, long long limit, CString& bytes) {
-    const CByteStreamPtr data = stream->GetDecodedStream();
-    if (data == nullptr || !data->IsValid()) return true;
-    std::vector<unsigned char> read;
-    std::vector<unsigned char> chunk(kRichTextChunk);
-    for (;;) {
-        const unsigned long got = data->Read(chunk.data(), kRichTextChunk);
-        if (got == 0) break;
-        if (static_cast<long long>(got) > limit - static_cast<long long>(read.size())) return false;
-        read.insert(read.end(), chunk.begin(), chunk.begin() + got);
-    }
-    bytes.Copy(read.data(), read.size());
-    return true;
 }
 
 }  // namespace
@@ -123,7 +103,7 @@ void CMarkupAnnotation::LoadRichText(const CObjectPtr& value) {
     if (value->IsString()) {
         bytes = value->GetStringValue();
     } else if (value->IsStream()) {
-        if (!ReadBounded(value, kMaxRichTextBytes, bytes)) {
+        if (!ReadBoundedBytes(*value, kMaxRichTextBytes, bytes)) {
             CVRN_LOG_WARN(ZAZ::Logging::sz_Zidive,
                           "Rich text of annotation {:d} is too long; it is not read.",
                           GetObject() != nullptr ? GetObject()->GetObjNumber() : 0);

@@ -5,12 +5,12 @@
 #include <string_view>
 
 #include "object/pdfvalueaccess.h"
-#include "radeze/bsefilter.h"
 #include "radeze/bselog.h"
 #include "radeze/bsestreams.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdffontprogramtype1.h"
+#include "zidive/object/pdfboundedstream.h"
 
 namespace PDF {
 namespace {
@@ -21,42 +21,12 @@ constexpr std::size_t kMaxEncodingNameInKey = 63;
 // Font files are read in blocks of this size for their content digest.
 constexpr unsigned long kDigestBlockSize = 65536;
 
-// A font file's decoded data up to CFontFile::kMaxProgramBytes; a read
-// beyond that finds the end, and whether the data went on is remembered. A
-// length beyond the limit is not told, so that readers take the program's
-// own structure for its extent.
-class CProgramDataLimit : public ZAZ::CFilter {
-public:
-    explicit CProgramDataLimit(IByteStream* source) : ZAZ::CFilter(source, nullptr) {
-        if (m_length > CFontFile::kMaxProgramBytes) m_length = -1;
-    }
-
-    // Bytes beyond the limit were asked for and the data held them.
-    bool Exceeded() const { return m_exceeded; }
-
-    bool OnIsSeekable() const override { return false; }
-    bool OnReset() override {
-        m_position = 0;
-        return HasStream() && m_stream->Reset();
-    }
-    unsigned long OnRead(unsigned char* buffer, unsigned long count) override {
-        if (!HasStream() || count == 0) return 0;
-        if (m_position >= CFontFile::kMaxProgramBytes) {
-            unsigned char beyond;
-            m_exceeded = m_exceeded || m_stream->Read(&beyond, 1) != 0;
-            return 0;
-        }
-        count =
-            static_cast<unsigned long>(std::min<long long>(count, CFontFile::kMaxProgramBytes - m_position));
-        const unsigned long got = m_stream->Read(buffer, count);
-        m_position += static_cast<long long>(got);
-        return got;
-    }
-    unsigned long OnWrite(const unsigned char*, unsigned long) override { return 0; }
-
-private:
-    bool m_exceeded = false;
-};
+// Program readers seek back and forth in the data, which a decoded stream
+// allows only by decoding it again from its start.
+ZAZ::CObjectPtr<ZAZ::IByteStream> Seekable(const ZAZ::CObjectPtr<CBoundedStream>& data) {
+    return ZAZ::CObjectPtr<ZAZ::IByteStream>(
+        new ZAZ::CCachedInputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(data.Get())));
+}
 
 bool IsNumbered(const CObjectPtr& object) {
     return object != nullptr && object->IsReference();
@@ -78,9 +48,9 @@ std::string Digest(const CObjectPtr& object) {
 std::string ContentDigest(const CObjectPtr& stream) {
     CObjectHasher hasher;
     hasher.Add(stream);
-    if (const CByteStreamPtr data = stream != nullptr ? stream->GetDecodedStream() : nullptr;
-        data != nullptr) {
-        const ZAZ::CObjectPtr<CProgramDataLimit> limited(new CProgramDataLimit(data.Get()));
+    if (const auto limited =
+            stream != nullptr ? BoundedDecodedStream(*stream, CFontFile::kMaxProgramBytes) : nullptr;
+        limited != nullptr) {
         std::unique_ptr<unsigned char[]> block(new unsigned char[kDigestBlockSize]);
         for (unsigned long read; (read = limited->Read(block.get(), kDigestBlockSize)) > 0;)
             hasher.Add(block.get(), read);
@@ -194,23 +164,32 @@ CFontProgram* CFontFile::GetFontProgram(bool detach) {
     return m_pProgram.release();
 }
 
-CFontProgram* CFontFile::ReadProgram() const {
-    const CByteStreamPtr data = *this != nullptr ? (*this)->GetDecodedStream() : nullptr;
-    if (data == nullptr) return nullptr;
-    const ZAZ::CObjectPtr<CProgramDataLimit> limited(new CProgramDataLimit(data.Get()));
-    const ZAZ::CObjectPtr<ZAZ::IByteStream> cached(
-        new ZAZ::CCachedInputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(limited.Get())));
-    std::unique_ptr<CFontProgram> program(CFontProgram::Create(cached, nullptr, true));
-    if (limited->Exceeded()) {
+ZAZ::CObjectPtr<CBoundedStream> CFontFile::BoundedData() const {
+    return Get() != nullptr ? BoundedDecodedStream(*Get(), kMaxProgramBytes) : nullptr;
+}
+
+CFontProgram* CFontFile::ReadProgram() {
+    const ZAZ::CObjectPtr<CBoundedStream> limited = BoundedData();
+    if (limited == nullptr) return nullptr;
+    std::unique_ptr<CFontProgram> program(CFontProgram::Create(Seekable(limited), nullptr, true));
+    m_bExceeded = limited->Exceeded();
+    if (m_bExceeded) {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Font program exceeds {} decoded bytes.", kMaxProgramBytes);
         return nullptr;
     }
     return program.release();
 }
 
+ZAZ::CObjectPtr<ZAZ::IByteStream> CFontFile::GetProgramData() {
+    GetFontProgram(false);
+    const ZAZ::CObjectPtr<CBoundedStream> limited = m_bExceeded ? nullptr : BoundedData();
+    return limited != nullptr ? Seekable(limited) : nullptr;
+}
+
 void CFontFile::SetFontProgram(CFontProgram* program) {
     m_pProgram.reset(program);
     m_bRead = program != nullptr;
+    m_bExceeded = false;
 }
 
 bool CFontFile::EncodeFontProgram(int mode, const char* filter) {

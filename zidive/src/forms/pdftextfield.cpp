@@ -1,35 +1,17 @@
 #include "zidive/forms/pdftextfield.h"
 
-#include <string>
-
 #include "object/pdfvalueaccess.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bselog.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
+#include "zidive/object/pdfboundedstream.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/object/pdfstring.h"
 
 namespace PDF {
 
 namespace {
-
-constexpr unsigned long kValueChunk = 16384;
-
-// The decoded bytes of a V stream; false past kMaxValueBytes. A stream
-// that cannot be decoded gives no bytes.
-bool ReadValueStream(const CObjectPtr& stream, CString& bytes) {
-    const CByteStreamPtr data = stream->GetDecodedStream();
-    if (data == nullptr || !data->IsValid()) return true;
-    std::string read;
-    unsigned char chunk[kValueChunk];
-    for (unsigned long got = data->Read(chunk, kValueChunk); got != 0; got = data->Read(chunk, kValueChunk)) {
-        if (got > static_cast<unsigned long long>(CTextField::kMaxValueBytes) - read.size()) return false;
-        read.append(reinterpret_cast<const char*>(chunk), got);
-    }
-    bytes.Copy(reinterpret_cast<const unsigned char*>(read.data()), read.size());
-    return true;
-}
 
 bool AtLeastPdf15(const CFile* file) {
     return file->GetVersion() >= ZAZ::CMajorMinorVersion(1, 5);
@@ -68,7 +50,7 @@ void CTextField::LoadValue() {
         bytes = value->GetStringValue();
     } else if (value != nullptr && value->IsStream()) {
         CString decoded;
-        if (!ReadValueStream(value, decoded)) {
+        if (!ReadBoundedBytes(*value, kMaxValueBytes, decoded)) {
             CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
                            "Text field value is larger than {:d} bytes; kept unread.", kMaxValueBytes);
             m_bValueKept = true;

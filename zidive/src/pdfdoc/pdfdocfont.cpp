@@ -238,12 +238,11 @@ void CFont::ForgetDocument() {
 
 // ------------------------------------------------------- Fonts with programs
 
+// The program's data through the font file's bound: a program the font
+// layer refused as too long is not read again.
 ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > CStreamFont::GetFontFile() {
-    const PDF::CFontFile* file = m_pFont != nullptr ? m_pFont->GetFontFile() : nullptr;
-    PDF::CObject* stream = file != nullptr ? file->Get() : nullptr;
-    PDF::CByteStreamPtr data = stream != nullptr ? stream->GetDecodedStream() : PDF::CByteStreamPtr();
-    if (data != nullptr) data->Reset();
-    return data;
+    PDF::CFontFile* file = m_pFont != nullptr ? m_pFont->GetFontFile() : nullptr;
+    return file != nullptr ? file->GetProgramData() : nullptr;
 }
 
 DOC::IStreamFont::TFormat CStreamFont::GetFontFileFormat() const {

@@ -8,7 +8,9 @@
 #include "radeze/bsememorystream.h"
 #include "zidive/color/pdfcalculatorfunction.h"
 #include "zidive/color/pdfexponentialfunction.h"
+#include "zidive/color/pdffunction.h"
 #include "zidive/file/pdffile.h"
+#include "zidive/object/pdfboundedstream.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/pdfdoc/pdfdoc.h"
 
@@ -19,6 +21,14 @@ namespace {
 // function has more inputs or outputs.
 constexpr std::size_t kMaxFunctionComponents = 31;
 constexpr const char* kInconsistentArguments = "inconsistent function arguments";
+// No table holds more values than a function tree's budget, each of at most
+// 32 bits: a function reads no sample data beyond this, and a copy takes
+// none.
+constexpr long long kMaxSampleDataBytes = PDF::CFunctionBudget::kMaxSampleValues * 4;
+// Real calculator programs take a few kilobytes, and the calculator keeps
+// no more than 65,536 items: 16 MiB leave each 256 bytes of number text,
+// blanks and comments. A longer text is not copied.
+constexpr long long kMaxProgramTextBytes = 16LL << 20;
 
 // Copies value(i) into the first min(slice length, count) places of slice;
 // answers count.
@@ -74,11 +84,18 @@ ZAZ::CObjectPtr<ZAZ::CMemoryStream> Buffered(ZAZ::IBasicStream<unsigned char>* d
     return buffer;
 }
 
-// The decoded data of object from its start; empty without stream.
-ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > DataOf(const PDF::CObjectPtr& object) {
-    PDF::CByteStreamPtr data = object != nullptr ? object->GetDecodedStream() : nullptr;
-    if (data != nullptr && !data->Reset()) data = nullptr;
-    return data;
+// The decoded data of object from its start, read no further than limit;
+// empty without stream.
+ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > DataOf(const PDF::CObjectPtr& object, long long limit) {
+    if (object == nullptr) return nullptr;
+    return ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> >(
+        PDF::BoundedDecodedStream(*object, limit).Get());
+}
+
+// Data that a read through a bound cut short.
+bool WasCut(ZAZ::IBasicStream<unsigned char>* data) {
+    const auto* bounded = dynamic_cast<const PDF::CBoundedStream*>(data);
+    return bounded != nullptr && bounded->Exceeded();
 }
 
 bool IsSingle(ZAZ::CSlice<double> values, double value) {
@@ -155,7 +172,7 @@ int CSampledFunction::GetDecode(ZAZ::CSlice<double> minima, ZAZ::CSlice<double> 
 }
 
 ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > CSampledFunction::GetSamples() {
-    return DataOf(GetObject());
+    return DataOf(GetObject(), kMaxSampleDataBytes);
 }
 
 CExponentialFunction::CExponentialFunction(PDF::CType2Function* function, const CResources* owner)
@@ -205,7 +222,7 @@ CPostScriptFunction::CPostScriptFunction(PDF::CType4Function* function, const CR
     : CFunction(function, owner) {}
 
 ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > CPostScriptFunction::GetStream() {
-    return DataOf(GetObject());
+    return DataOf(GetObject(), kMaxProgramTextBytes);
 }
 
 CArrayFunction::CArrayFunction(PDF::CFunctionArray* function, const CResources* owner,
@@ -376,7 +393,7 @@ CDocument::Ptr<DOC::IPostScriptFunction> CDocument::CreatePostScriptFunction(ZAZ
     const bool consistent =
         Bounded(domainMinima, domainMaxima, rangeMinima, rangeMaxima) && ZAZ::IsValidPointer(program);
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> text = consistent ? Buffered(program) : nullptr;
-    if (text == nullptr) {
+    if (text == nullptr || WasCut(program)) {
         ReportInconsistentFunction();
         return nullptr;
     }

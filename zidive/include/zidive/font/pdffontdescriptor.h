@@ -7,6 +7,7 @@
 
 #include "zidive/font/pdffont.h"
 #include "zidive/font/pdffontprogram.h"
+#include "zidive/object/pdfboundedstream.h"
 #include "zidive/object/pdfstring.h"
 #include "zidive/object/pdfvaluetypes.h"
 
@@ -75,6 +76,11 @@ public:
     CFontProgram* GetFontProgram(bool detach);
     // Takes program over, deleting the one held.
     void SetFontProgram(CFontProgram* program);
+    // The stream's decoded data from its start, for readers of the program
+    // other than this file's own: through the same bound, and null (as
+    // without data) once the program's read found the data longer, so that
+    // no reader takes the data again, nor a cut program.
+    ZAZ::CObjectPtr<ZAZ::IByteStream> GetProgramData();
     // Adapts the held program to the font that embeds it (mode 1 a CID
     // font, 2 a non-symbolic and 4 a symbolic simple font) and writes it
     // through filter as the stream's data; false without program.
@@ -88,11 +94,15 @@ public:
                                   const char* filter);
 
 private:
+    // The stream's decoded data through the bound of kMaxProgramBytes.
+    ZAZ::CObjectPtr<CBoundedStream> BoundedData() const;
     // The program of the stream's decoded data, of at most kMaxProgramBytes.
-    CFontProgram* ReadProgram() const;
+    CFontProgram* ReadProgram();
 
     std::unique_ptr<CFontProgram> m_pProgram;
     bool m_bRead = false;
+    // The last read of the program found the data longer than the bound.
+    bool m_bExceeded = false;
 };
 
 }  // namespace PDF
