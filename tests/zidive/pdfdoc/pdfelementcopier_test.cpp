@@ -205,6 +205,37 @@ TEST(ElementCopier, ElementsUnderAChainOfManyMatricesCopyEachMatrixOnce) {
     }
 }
 
+// The states the copier remembers go once nothing else holds their
+// sources: copying a page after the elements of an earlier one are gone
+// lets the copies of the earlier page's states go too.
+TEST(ElementCopier, StatesOfElementsReleasedAreForgotten) {
+    constexpr int kMatrices = 5000;
+    std::string content;
+    for (int i = 0; i < kMatrices; ++i) content += "1 0 0 1 1 0 cm 0 0 1 1 re f\n";
+    const ZAZ::CObjectPtr<PDFDOC::CDocument> source =
+        PDFDOC::Testing::OpenBytes(Testing::PageFile(content, "<<>>", {}));
+    ASSERT_NE(nullptr, source);
+    PDFDOC::Testing::CNewDocument target;
+    CCopier copier{nullptr, source.Get(), target.document.Get()};
+    const auto copyAll = [&copier, &source](ZAZ::CObjectPtr<CElementState>* lastState) {
+        CEditor editor{source, CContentExtractor::eKeepGroups, nullptr};
+        const ZAZ::CObjectPtr<CEditorPage> page = editor.GetPage(0);
+        page->LoadElements();
+        for (const ZAZ::CObjectPtr<CElement>& element : page->GetElements()) {
+            const ZAZ::CObjectPtr<CElement> copy = copier.CopyElement(element);
+            ASSERT_NE(nullptr, copy);
+            if (lastState != nullptr) *lastState = copy->GetTerminal()->GetParent();
+        }
+    };
+    ZAZ::CObjectPtr<CElementState> first;
+    copyAll(&first);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(2, first->OnGetRefCount());  // this test's and the copier's
+    copyAll(nullptr);
+    EXPECT_EQ(1, first->OnGetRefCount());
+    EXPECT_EQ(2LL * kMatrices, copier.GetCopiedStateCount() - 2);
+}
+
 // Every element, written onto a new page of a new document, passes qpdf and
 // is drawn as its source.
 TEST(ElementCopierPeer, CopiedPageDrawsAsItsSource) {
