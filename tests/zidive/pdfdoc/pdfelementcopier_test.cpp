@@ -205,6 +205,20 @@ TEST(ElementCopier, ElementsUnderAChainOfManyMatricesCopyEachMatrixOnce) {
     }
 }
 
+// A state changed after its copy was made is copied again.
+TEST(ElementCopier, AStateChangedAfterItsCopyIsCopiedAgain) {
+    CCopy copy;
+    const ZAZ::CObjectPtr<CElement> group = copy.Element(6);  // under 2 0 0 2 0 0 cm
+    auto* scale = static_cast<CElementStateCtm*>(group->GetTerminal()->GetParent());
+    ASSERT_EQ(CElementState::eCtm, scale->GetType());
+    const ZAZ::CObjectPtr<CElement> before = copy.copier.CopyElement(group);
+    scale->SetMatrix(ZAZ::CTransformMatrix(3, 0, 0, 3, 0, 0));
+    const ZAZ::CObjectPtr<CElement> after = copy.copier.CopyElement(group);
+    ASSERT_TRUE(before != nullptr && after != nullptr);
+    EXPECT_EQ(2, before->GetConcatenatedCTM().a);
+    EXPECT_EQ(3, after->GetConcatenatedCTM().a);
+}
+
 // The states the copier remembers go once nothing else holds their
 // sources: copying a page after the elements of an earlier one are gone
 // lets the copies of the earlier page's states go too.
