@@ -2,8 +2,27 @@
 #include "radeze/bsefilterinvert.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace ZAZ {
+
+namespace {
+
+// Eight bytes at a time where it can: images of a hundred megabytes pass
+// through here.
+void Invert(const unsigned char* from, unsigned char* to, unsigned long count) {
+    unsigned long i = 0;
+    for (; i + sizeof(std::uint64_t) <= count; i += sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        std::memcpy(&word, from + i, sizeof word);
+        word = ~word;
+        std::memcpy(to + i, &word, sizeof word);
+    }
+    for (; i < count; ++i) to[i] = static_cast<unsigned char>(~from[i]);
+}
+
+}  // namespace
 
 CInvertDecodeFilter::CInvertDecodeFilter(IByteStream* source) : CBufferedDecodeFilter(source, nullptr) {}
 
@@ -21,7 +40,7 @@ unsigned long CInvertDecodeFilter::OnRead(unsigned char* data, unsigned long siz
         }
         const unsigned long count =
             std::min(static_cast<unsigned long>(m_input->GetWindowEnd() - next), size - stored);
-        for (unsigned long i = 0; i < count; ++i) data[stored + i] = static_cast<unsigned char>(~next[i]);
+        Invert(next, data + stored, count);
         m_input->SetReadPointer(m_input->GetReadPointer() + count);
         stored += count;
     }

@@ -21,6 +21,19 @@ TEST(InvertFilterTest, DecodeComplementsEveryByte) {
     EXPECT_EQ(ReadRest(filter), (TBytes{0xFF, 0x80, 0x7F, 0x00}));
 }
 
+// Long runs go eight bytes at a time: reads of every length and offset
+// complement each byte once.
+TEST(InvertFilterTest, LongDataIsComplementedInReadsOfAnySize) {
+    const TBytes data = Pattern(100003);
+    TBytes expected(data.size());
+    for (size_t i = 0; i < data.size(); ++i) expected[i] = static_cast<unsigned char>(~data[i]);
+    for (const size_t piece : {1, 7, 8, 9, 1000, 65536}) {
+        const CObjectPtr<CInvertDecodeFilter> filter(
+            new CInvertDecodeFilter(new CMemoryStream(data.data(), data.size())));
+        EXPECT_EQ(ReadRest(filter, piece), expected) << piece;
+    }
+}
+
 TEST(InvertFilterTest, ShortSourceEndsTheData) {
     const TBytes data{1, 2, 3, 4};
     const CObjectPtr<CInvertDecodeFilter> filter(

@@ -258,6 +258,12 @@ TEST(ZidiveFuzzRegressionTest, KeptContentInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcontent", Fuzzing::FuzzPDFContent);
 }
 
+// A 5000 by 5000 CMYK image of one colour, whose colours are analysed
+// over all its 100 MB of samples.
+TEST(ZidiveFuzzRegressionTest, KeptImageInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfimage", Fuzzing::FuzzPDFImage);
+}
+
 TEST(ZidiveFuzzRegressionTest, TextExtractionSeedsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "textextract", Fuzzing::FuzzTextExtract);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "content/content_support.h"
@@ -29,7 +30,7 @@ struct CCheckedFile {
     explicit CCheckedFile(const std::string& file) {
         opened = document.Open(Testing::Memory(file), CTextString(), false);
     }
-    bool HasColor(int page = 1) { return document.HasColor(page); }
+    std::optional<bool> HasColor(int page = 1) { return document.HasColor(page); }
     int Count(TPDFErrorCode code) const {
         return static_cast<int>(std::count(handler.m_codes.begin(), handler.m_codes.end(), code));
     }
@@ -39,8 +40,8 @@ struct CCheckedFile {
     bool opened = false;
 };
 
-bool HasColor(const std::string& content, const std::string& resources = "<<>>",
-              const std::map<int, std::string>& objects = {}) {
+std::optional<bool> HasColor(const std::string& content, const std::string& resources = "<<>>",
+                             const std::map<int, std::string>& objects = {}) {
     CCheckedFile file(PageFile(content, resources, objects));
     EXPECT_TRUE(file.opened);
     return file.HasColor();
@@ -136,11 +137,11 @@ TEST(ColorChecker, ImagesAreScannedForAChromaticPixelUnlessTheirDepthTellsAtOnce
     // The verdict is the document's, by object number: a gray image said to
     // be coloured is not scanned again.
     CCheckedFile file(PageFile("/Im Do", "<</XObject<</Im 5 0 R>>>>", {{5, RgbImage(gray)}}));
-    EXPECT_FALSE(file.HasColor());
+    EXPECT_EQ(file.HasColor(), false);
     ASSERT_EQ(file.document.GetImageColorResults().count(5), 1u);
     EXPECT_FALSE(file.document.GetImageColorResults()[5]);
     file.document.GetImageColorResults()[5] = true;
-    EXPECT_TRUE(file.HasColor());
+    EXPECT_EQ(file.HasColor(), true);
 }
 
 TEST(ColorChecker, InlineImagesReadTheirColourSpaceFromTheResources) {
@@ -164,7 +165,7 @@ TEST(ColorChecker, FormsAreParsedAsPartOfThePageAndHiddenContentCounts) {
         {6, Form("/Self Do 0.5 g", "/BBox[0 0 9 9]/Resources<</XObject<</Self 6 0 R>>>>")},
     };
     const std::string resources = "<</XObject<</Blue 5 0 R/Self 6 0 R>>>>";
-    EXPECT_TRUE(HasColor("/Blue Do", resources, objects));
+    EXPECT_EQ(HasColor("/Blue Do", resources, objects), true);
     Testing::CPdfBuilder hidden;
     hidden.Object(1, "<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[5 0 R]/D<</OFF[5 0 R]>>>>>>");
     hidden.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
@@ -176,12 +177,12 @@ TEST(ColorChecker, FormsAreParsedAsPartOfThePageAndHiddenContentCounts) {
     hidden.XRefTable("/Size 6/Root 1 0 R");
     CCheckedFile hiddenFile(hidden.Text());
     ASSERT_EQ(hiddenFile.document.GetOCGCount(), 1);
-    EXPECT_TRUE(hiddenFile.HasColor());
+    EXPECT_EQ(hiddenFile.HasColor(), true);
 
     CCheckedFile self(PageFile("/Self Do", resources, objects));
-    EXPECT_FALSE(self.HasColor());
+    EXPECT_EQ(self.HasColor(), false);
     EXPECT_EQ(self.Count(kFormContainsItself), 1);
-    EXPECT_FALSE(self.HasColor(2));
+    EXPECT_EQ(self.HasColor(2), false);
 }
 
 // A restore without a save is reported once per content, not once per Q:
@@ -193,7 +194,7 @@ TEST(ColorChecker, RestoresWithoutSaveAreReportedOnce) {
     for (int i = 0; i < 100'000; ++i) restores += "Q ";
     CCheckedFile file(PageFile(restores + "0.5 g 0 0 1 1 re f", "<<>>"));
     ASSERT_TRUE(file.opened);
-    EXPECT_FALSE(file.HasColor());
+    EXPECT_EQ(file.HasColor(), false);
     EXPECT_EQ(file.Count(kStackUnderflow), 1);
     EXPECT_EQ(file.handler.m_codes.size(), 1u);
 }
@@ -213,14 +214,43 @@ std::map<int, std::string> DoublingForms(int count, const std::string& last) {
 TEST(ColorChecker, FormsPaintedManyTimesAreParsedOnceAndChainsEndAtTheNestingBound) {
     const std::string resources = "<</XObject<</F 10 0 R>>>>";
     // 2^30 parses without the verdicts of the walk.
-    EXPECT_FALSE(HasColor("/F Do", resources, DoublingForms(31, "0.2 g")));
-    EXPECT_TRUE(HasColor("/F Do", resources, DoublingForms(31, "1 0 0 rg")));
+    EXPECT_EQ(HasColor("/F Do", resources, DoublingForms(31, "0.2 g")), false);
+    EXPECT_EQ(HasColor("/F Do", resources, DoublingForms(31, "1 0 0 rg")), true);
     std::map<int, std::string> chain;
     for (int i = 0; i < 100'000; ++i)
         chain[10 + i] =
             Form("/N Do", "/BBox[0 0 9 9]/Resources<</XObject<</N " + std::to_string(11 + i) + " 0 R>>>>");
     chain[10 + 100'000] = Form("1 0 0 rg");
-    EXPECT_FALSE(HasColor("/F Do", resources, chain));
+    EXPECT_EQ(HasColor("/F Do", resources, chain), false);
+}
+
+// Each form invocation is charged as thousands of operators, so some five
+// thousand distinct forms spend the budget of a page: what follows is not
+// read, and the answer is that none can be given, never "no colour".
+TEST(ColorChecker, APageThatSpendsTheOperatorBudgetIsUndecided) {
+    const auto page = [](int forms, const std::string& before, const std::string& after) {
+        std::string content = before, names;
+        std::map<int, std::string> objects;
+        for (int i = 0; i < forms; ++i) {
+            content += "/F" + std::to_string(i) + " Do ";
+            names += "/F" + std::to_string(i) + " " + std::to_string(10 + i) + " 0 R";
+            objects[10 + i] = Form("");
+        }
+        return HasColor(content + after, "<</XObject<<" + names + ">>>>", objects);
+    };
+    const std::optional<bool> undecided;
+    struct Case {
+        int forms;
+        const char* before;
+        const char* after;
+        std::optional<bool> answer;
+    };
+    const Case cases[] = {
+        {5000, "", "1 0 0 rg", undecided}, {5000, "", "0.5 g", undecided}, {5000, "1 0 0 rg ", "", true},
+        {4900, "", "1 0 0 rg", true},      {4900, "", "0.5 g", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(page(c.forms, c.before, c.after), c.answer) << c.forms << " " << c.before << c.after;
 }
 
 TEST(ColorChecker, AFormThatIsLockedWhileItIsBuiltIsParsedAsAnyOther) {

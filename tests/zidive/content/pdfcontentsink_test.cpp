@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "element_support.h"
 
 namespace PDF::Edit {
@@ -70,6 +72,36 @@ TEST(ContentSink, SharesTheSaveLevelsOfSharedStates) {
     sink.recorder->m_words.clear();
     sink.sink->Append(PathUnder(cm));
     EXPECT_EQ("q cm path", sink.Words());
+}
+
+// A level stands for the state it was opened for only while no state
+// changes: a matrix set or a state moved in between is compared again.
+TEST(ContentSink, ChangedStatesAreComparedAgain) {
+    ZAZ::CObjectPtr<CElementState> root = new CElementStateCtm(nullptr, Matrix());
+    ZAZ::CObjectPtr<CElementStateCtm> cm = new CElementStateCtm(root, Translation(1, 0));
+    ZAZ::CObjectPtr<CElementState> inner = new CElementStateCtm(cm, Translation(0, 1));
+    ZAZ::CObjectPtr<CElementState> other = new CElementStateCtm(root, Translation(5, 5));
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        ZAZ::CObjectPtr<CElement> element;
+        const char* words;
+    } steps[] = {
+        {"opened", [] {}, PathUnder(inner), "q cm q cm path"},
+        {"same chain", [] {}, PathUnder(inner), "path"},
+        {"outer matrix set", [&cm] { cm->SetMatrix(Translation(2, 0)); }, PathUnder(inner),
+         "Q Q q cm q cm path"},
+        {"state moved", [&inner, &other] { inner->SetParent(other); }, PathUnder(inner),
+         "Q Q q cm q cm path"},
+        {"moved chain again", [] {}, PathUnder(inner), "path"},
+    };
+    CSink sink;
+    for (const Step& step : steps) {
+        step.change();
+        sink.recorder->m_words.clear();
+        sink.sink->Append(step.element);
+        EXPECT_EQ(step.words, sink.Words()) << step.name;
+    }
 }
 
 TEST(ContentSink, EndClosesEveryLevelAndReleasesTheGeneratorOnce) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "document_support.h"
@@ -17,7 +18,9 @@ namespace PDF {
 namespace {
 
 struct CVerdicts {
-    bool opened, color, transparent, sanitized;
+    bool opened;
+    std::optional<bool> color;  // empty: undecided
+    bool transparent, sanitized;
     int contentsParts;
 };
 
@@ -29,7 +32,7 @@ CVerdicts Check(const std::filesystem::path& path, bool color) {
     Testing::CUpdatedDocument updated(bytes);
     if (!updated.opened) return {};
     CPage page = updated.document.GetPage(1);
-    CVerdicts verdicts{true, color && updated.document.HasColor(1), page.HasTransparency(), false, 0};
+    CVerdicts verdicts{true, color ? updated.document.HasColor(1) : false, page.HasTransparency(), false, 0};
     bool changesState = false;
     verdicts.sanitized = updated.document.SanitizeContent(page, changesState);
     const CObjectPtr contents = page.GetContents();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "gtl/gtl_support.h"
 #include "pdfbuilder.h"
 #include "radeze/bseerror.h"
 #include "radeze/bsememorystream.h"
@@ -233,6 +234,59 @@ TEST(PageTree, ACountAboveTheKidsCountsThePagesReached) {
     EXPECT_EQ(file.Tree().GetPageCount(), 1);
     EXPECT_NE(file.Tree().GetPage(1), nullptr);
     EXPECT_EQ(file.m_document.GetPageCount(), 1);
+}
+
+// A root without "Count" listing kid count times, as damaged files hold
+// pages written inside their node or values that are no page at all: the
+// repair counts each kid as a page.
+std::string RepairedFlatTree(int count, const std::string& kid) {
+    std::string kids;
+    kids.reserve(static_cast<std::size_t>(count) * (kid.size() + 1));
+    for (int index = 0; index < count; ++index) kids += kid + " ";
+    return TreeFile({"<</Type /Pages /Kids [" + kids + "]>>"});
+}
+
+// Kids without an object number of their own are remembered like numbered
+// pages: fetching every page, in either order, enters each kid a bounded
+// number of times instead of walking from the root for each.
+TEST(PageTree, PagesWithoutNumbersAreFetchedWithoutWalkingAgain) {
+    constexpr int kPages = 30000;
+    for (const char* kid : {"<</Type /Page>>", "0", "/Page"}) {
+        OpenTree file(RepairedFlatTree(kPages, kid));
+        ASSERT_TRUE(file.m_bOpened) << kid;
+        CBTree& tree = file.Tree();
+        ASSERT_EQ(tree.GetPageCount(), kPages) << kid;
+        const long long repair = tree.GetEnteredCount();
+        EXPECT_LE(repair, kPages + 2) << kid;
+        CObjectPtr first;
+        for (int position = 1; position <= kPages; ++position) {
+            const CObjectPtr page = tree.GetPage(position);
+            ASSERT_NE(page, nullptr) << kid << " " << position;
+            if (position == 1) first = page;
+        }
+        for (int position = kPages; position >= 1; --position) ASSERT_NE(tree.GetPage(position), nullptr);
+        EXPECT_EQ(tree.GetPage(1).Get(), first.Get()) << kid;
+        EXPECT_EQ(tree.GetEnteredCount(), repair) << kid;
+        // A page without a number is found by identity, not as the first of
+        // the index's number 0 (values that are no dictionary may be one
+        // object wherever they stand).
+        tree.CreatePageObjMap();
+        if (kid[0] == '<') EXPECT_EQ(tree.GetPage(tree.GetPage(3)), 3);
+    }
+}
+
+// Copying every page of such a tree fetches each page from what the repair
+// recorded, whatever the copy makes of pages without a number.
+TEST(PageTree, CopyingEveryPageOfARepairedTreeWalksItNoFurther) {
+    constexpr int kPages = 30000;
+    GTL::Testing::CAssembly assembly;
+    GTL::CInputDocument* input = assembly.AddInput(RepairedFlatTree(kPages, "<</Type /Page>>"));
+    ASSERT_NE(input, nullptr);
+    ASSERT_EQ(input->GetPageCount(), kPages);
+    const long long repair = input->GetPageTree()->GetEnteredCount();
+    ZAZ::CObjectArray<CObject*> pages;
+    assembly.Output()->CopyPages(input, 1, kPages, 0, pages);
+    EXPECT_LE(input->GetPageTree()->GetEnteredCount() - repair, kPages);
 }
 
 // Trees that loop, repeat or nest without end: each opens, answers a count

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "content/element_support.h"
 #include "element_page_support.h"
 #include "pdfdoc/pdfeditor.h"
 #include "pdfdoc_support.h"
@@ -159,6 +160,94 @@ TEST(ElementCopier, GroupWhoseSoftMaskFailsGivesNothing) {
         new CGroupElement(copy.Element(6)->GetTerminal(), std::move(op), nullptr, {});
     EXPECT_EQ(nullptr, copy.copier.CopyGroupElementWithoutContent(group));
     EXPECT_EQ(1, log.Count("Failed to copy soft mask"));
+}
+
+// A page that concatenates a matrix before each of its fills and never
+// saves the state: element n hangs under n matrices. Each matrix is copied
+// once, the copies share their chain as the sources do, and the sink
+// compares each element's states up to the level it already opened, so
+// that the work grows with the page, not with its square.
+TEST(ElementCopier, ElementsUnderAChainOfManyMatricesCopyEachMatrixOnce) {
+    constexpr int kMatrices = 40000;
+    std::string content;
+    for (int i = 0; i < kMatrices; ++i) content += "1 0 0 1 0.001 0 cm 0 0 1 1 re f\n";
+    const ZAZ::CObjectPtr<PDFDOC::CDocument> source =
+        PDFDOC::Testing::OpenBytes(Testing::PageFile(content, "<<>>", {}));
+    ASSERT_NE(nullptr, source);
+    PDFDOC::Testing::CNewDocument target;
+    CCopier copier{nullptr, source.Get(), target.document.Get()};
+    CEditor editor{source, CContentExtractor::eKeepGroups, nullptr};
+    const ZAZ::CObjectPtr<CEditorPage> page = editor.GetPage(0);
+    page->LoadElements();
+    ASSERT_EQ(static_cast<size_t>(kMatrices), page->GetElements().size());
+
+    const ZAZ::CObjectPtr<CContent> sink = new CContent(nullptr);
+    const ZAZ::CObjectPtr<Testing::CRecorder> recorder = new Testing::CRecorder;
+    ASSERT_TRUE(sink->SetGenerator(recorder));
+    ZAZ::CObjectPtr<CElement> last;
+    for (const ZAZ::CObjectPtr<CElement>& element : page->GetElements()) {
+        last = copier.CopyElement(element);
+        ASSERT_NE(nullptr, last);
+        sink->Append(last);
+    }
+    EXPECT_TRUE(sink->End(true));
+    EXPECT_LE(copier.GetCopiedStateCount(), kMatrices + 1);
+    EXPECT_LE(sink->GetVisitedStateCount(), 2LL * kMatrices + 2);
+    EXPECT_EQ(ChainLength(*page->GetElements().back()), ChainLength(*last));
+    EXPECT_NEAR(page->GetElements().back()->GetConcatenatedCTM().e, last->GetConcatenatedCTM().e, 1e-9);
+    // Each element opens the level of its matrix; the end closes them all.
+    ASSERT_EQ(recorder->m_words.size(), 4u * kMatrices);
+    for (int i = 0; i < kMatrices; ++i) {
+        ASSERT_EQ(recorder->m_words[3 * i], "q") << i;
+        ASSERT_EQ(recorder->m_words[3 * i + 1], "cm") << i;
+        ASSERT_EQ(recorder->m_words[3 * i + 2], "path") << i;
+        ASSERT_EQ(recorder->m_words[3 * kMatrices + i], "Q") << i;
+    }
+}
+
+// A state changed after its copy was made is copied again.
+TEST(ElementCopier, AStateChangedAfterItsCopyIsCopiedAgain) {
+    CCopy copy;
+    const ZAZ::CObjectPtr<CElement> group = copy.Element(6);  // under 2 0 0 2 0 0 cm
+    auto* scale = static_cast<CElementStateCtm*>(group->GetTerminal()->GetParent());
+    ASSERT_EQ(CElementState::eCtm, scale->GetType());
+    const ZAZ::CObjectPtr<CElement> before = copy.copier.CopyElement(group);
+    scale->SetMatrix(ZAZ::CTransformMatrix(3, 0, 0, 3, 0, 0));
+    const ZAZ::CObjectPtr<CElement> after = copy.copier.CopyElement(group);
+    ASSERT_TRUE(before != nullptr && after != nullptr);
+    EXPECT_EQ(2, before->GetConcatenatedCTM().a);
+    EXPECT_EQ(3, after->GetConcatenatedCTM().a);
+}
+
+// The states the copier remembers go once nothing else holds their
+// sources: copying a page after the elements of an earlier one are gone
+// lets the copies of the earlier page's states go too.
+TEST(ElementCopier, StatesOfElementsReleasedAreForgotten) {
+    constexpr int kMatrices = 5000;
+    std::string content;
+    for (int i = 0; i < kMatrices; ++i) content += "1 0 0 1 1 0 cm 0 0 1 1 re f\n";
+    const ZAZ::CObjectPtr<PDFDOC::CDocument> source =
+        PDFDOC::Testing::OpenBytes(Testing::PageFile(content, "<<>>", {}));
+    ASSERT_NE(nullptr, source);
+    PDFDOC::Testing::CNewDocument target;
+    CCopier copier{nullptr, source.Get(), target.document.Get()};
+    const auto copyAll = [&copier, &source](ZAZ::CObjectPtr<CElementState>* lastState) {
+        CEditor editor{source, CContentExtractor::eKeepGroups, nullptr};
+        const ZAZ::CObjectPtr<CEditorPage> page = editor.GetPage(0);
+        page->LoadElements();
+        for (const ZAZ::CObjectPtr<CElement>& element : page->GetElements()) {
+            const ZAZ::CObjectPtr<CElement> copy = copier.CopyElement(element);
+            ASSERT_NE(nullptr, copy);
+            if (lastState != nullptr) *lastState = copy->GetTerminal()->GetParent();
+        }
+    };
+    ZAZ::CObjectPtr<CElementState> first;
+    copyAll(&first);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(2, first->OnGetRefCount());  // this test's and the copier's
+    copyAll(nullptr);
+    EXPECT_EQ(1, first->OnGetRefCount());
+    EXPECT_EQ(2LL * kMatrices, copier.GetCopiedStateCount() - 2);
 }
 
 // Every element, written onto a new page of a new document, passes qpdf and

@@ -238,7 +238,7 @@ bool CColorChecker::ScanSamples(CImage& image) {
     return false;
 }
 
-bool CDocument::HasColor(int position) {
+std::optional<bool> CDocument::HasColor(int position) {
     CPage page = GetPage(position);
     const CByteStreamPtr content = page != nullptr ? page.GetContent() : CByteStreamPtr();
     if (content == nullptr) return false;
@@ -248,7 +248,9 @@ bool CDocument::HasColor(int position) {
     CParserContext context(this, page.GetAttribute("Resources"));
     checker.m_bIgnoreOptionalContent = true;
     checker.ParseContent(&context, false);
-    return checker.HasColor();
+    if (checker.HasColor()) return true;
+    if (checker.BudgetSpent()) return std::nullopt;
+    return false;
 }
 
 }  // namespace PDF

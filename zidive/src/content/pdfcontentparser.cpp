@@ -173,13 +173,12 @@ bool CContentParser::CheckPathConstruction(CScanner::TToken token) {
 
 bool CContentParser::CheckGraphicsObject(CScanner::TToken token) {
     const int category = m_iCategory[token - T::eTokenFirstOperator];
-    const bool conformance = IsConformanceChecked();
     if (m_iGraphicsObject == eTextObject) return CheckInTextObject(token, category);
     const bool inPath = m_iGraphicsObject == ePathObject || m_iGraphicsObject == eClippingPathObject;
     switch (category) {
         case ePathConstruction:
             if (inPath) {
-                if (m_iGraphicsObject == eClippingPathObject && conformance)
+                if (m_iGraphicsObject == eClippingPathObject && IsConformanceChecked())
                     ReportNotAllowed(kNotAllowedConformance, token);
                 return true;
             }
@@ -199,7 +198,7 @@ bool CContentParser::CheckGraphicsObject(CScanner::TToken token) {
         case eClipping:
             if (inPath) {
                 m_iGraphicsObject = eClippingPathObject;
-            } else if (conformance) {
+            } else if (IsConformanceChecked()) {
                 ReportNotAllowed(kNotAllowedConformance, token);
             }
             return true;

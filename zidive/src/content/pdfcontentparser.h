@@ -152,6 +152,8 @@ public:
     // Makes the parser and the children it makes charge budget, which the
     // parses of one page share, instead of a budget of its own.
     void ShareOperatorBudget(long long* budget) { m_pOperatorBudget = budget; }
+    // Whether the budget ran out, so that the parse stopped before the end.
+    bool BudgetSpent() const { return *m_pOperatorBudget <= 0; }
     // Clamps a number operand to what the file's conformance allows.
     void CheckNumberValue(CContentOperand& operand);
 

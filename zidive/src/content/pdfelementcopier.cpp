@@ -1,5 +1,6 @@
 #include "zidive/content/pdfelementcopier.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -7,6 +8,14 @@
 #include "radeze/bselog.h"
 
 namespace PDF::Edit {
+
+namespace {
+
+// Remembered states below this many are not looked through for those that
+// can go: a page's chains seldom reach it.
+constexpr std::size_t kStatesKeptFreely = 4096;
+
+}  // namespace
 
 CCopier::CCopier(ZAZ::IErrorContext* context, DOC::IResourceContainer* source,
                  DOC::IResourceContainer* target)
@@ -29,12 +38,52 @@ ZAZ::CObjectPtr<CElementStateTerminal> CCopier::CopyState(const ZAZ::CObjectPtr<
                                                           DOC::IResourceContainer*,
                                                           DOC::IResourceContainer*) {
     CElementStateTerminal* terminal = element->GetTerminal();
-    std::vector<const CElementState*> chain;  // the terminal first, the root last
-    if (terminal != nullptr) terminal->GetTrace(chain);
-    ZAZ::CObjectPtr<CElementState> last;
-    for (size_t k = chain.size(); k-- > 1;) last = chain[k]->CreateCopy(last, this);
-    return new CElementStateTerminal(last,
-                                     terminal != nullptr ? terminal->GetMatrix() : ZAZ::CTransformMatrix());
+    if (terminal == nullptr) return new CElementStateTerminal(nullptr, ZAZ::CTransformMatrix());
+    return new CElementStateTerminal(CopyChain(terminal->GetParent()), terminal->GetMatrix());
+}
+
+CElementState* CCopier::CopyChain(CElementState* state) {
+    if (m_nCopiedEpoch != CElementState::GetChangeEpoch()) {
+        m_copiedStates.clear();
+        m_nKeptAfterForgetting = 0;
+        m_nCopiedEpoch = CElementState::GetChangeEpoch();
+    }
+    if (m_copiedStates.size() > std::max<std::size_t>(2 * m_nKeptAfterForgetting, kStatesKeptFreely))
+        ForgetUnreachable();
+    std::vector<CElementState*> fresh;  // nearest first, up to the first state copied before
+    CElementState* last = nullptr;
+    for (; state != nullptr; state = state->GetParent()) {
+        const auto known = m_copiedStates.find(state);
+        if (known != m_copiedStates.end()) {
+            last = known->second.copy;
+            break;
+        }
+        fresh.push_back(state);
+    }
+    for (auto it = fresh.rbegin(); it != fresh.rend(); ++it) {
+        ZAZ::CObjectPtr<CElementState> copy = (*it)->CreateCopy(last, this);
+        last = copy;
+        m_copiedStates.emplace(*it, TCopiedState{*it, copy});
+        ++m_nCopiedStates;
+    }
+    return last;
+}
+
+// A state held by the copier alone has no child and no element left; once
+// it goes, its parent may be held by the copier alone too.
+void CCopier::ForgetUnreachable() {
+    std::vector<const CElementState*> candidates;
+    candidates.reserve(m_copiedStates.size());
+    for (const auto& [state, copied] : m_copiedStates) candidates.push_back(state);
+    for (const CElementState* state : candidates) {
+        auto entry = m_copiedStates.find(state);
+        while (entry != m_copiedStates.end() && entry->second.source->OnGetRefCount() == 1) {
+            const CElementState* parent = entry->second.source->GetParent();
+            m_copiedStates.erase(entry);
+            entry = m_copiedStates.find(parent);
+        }
+    }
+    m_nKeptAfterForgetting = m_copiedStates.size();
 }
 
 ZAZ::CObjectPtr<DOC::IFont> CCopier::CopyFont(const ZAZ::CObjectPtr<DOC::IFont>& font) {

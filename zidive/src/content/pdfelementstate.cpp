@@ -192,6 +192,10 @@ void CElementState::GetTrace(std::vector<CElementState*>& trace) {
     for (CElementState* state = this; state != nullptr; state = state->m_pParent) trace.push_back(state);
 }
 
+std::uint64_t CElementState::GetChangeEpoch() {
+    return s_nEpoch.load(std::memory_order_relaxed);
+}
+
 void CElementState::InvalidateConcatenatedCTMs() {
     s_nEpoch.fetch_add(1, std::memory_order_relaxed);
 }

@@ -125,8 +125,9 @@ int CBTree::GetPageCount() {
 
 CObjectPtr CBTree::GetPage(int position) {
     if (position < 1 || position > GetPageCount()) return CObjectPtr();
-    if (position < static_cast<int>(m_aPageObjNumbers.size()) && m_aPageObjNumbers[position] > 0)
-        return ObjectAt(m_aPageObjNumbers[position]);
+    const int known = position < static_cast<int>(m_aPageObjNumbers.size()) ? m_aPageObjNumbers[position] : 0;
+    if (known > 0) return ObjectAt(known);
+    if (known < 0) return m_aDirectPages[-known - 1];
     m_nSearchPage = position;
     m_pSearchObject = nullptr;
     Search();
@@ -136,9 +137,11 @@ CObjectPtr CBTree::GetPage(int position) {
 int CBTree::GetPage(const CObjectPtr& page) {
     if (page == nullptr) return 0;
     const int number = page->GetObjNumber();
+    // Pages written inside their node all carry number 0: only a walk tells
+    // them apart.
     const auto entry = std::lower_bound(m_aPageObjMap.begin(), m_aPageObjMap.end(), number,
                                         [](const TEntry& e, int n) { return e.number < n; });
-    if (entry != m_aPageObjMap.end() && entry->number == number) return entry->position;
+    if (number > 0 && entry != m_aPageObjMap.end() && entry->number == number) return entry->position;
     m_nSearchPage = 0;
     m_pSearchObject = page;
     Search();
@@ -159,7 +162,7 @@ bool CBTree::CreatePageObjMap() {
     m_aPageObjMap.reserve(count);
     for (int position = count; position >= 1; --position) {
         int number = position < static_cast<int>(m_aPageObjNumbers.size()) ? m_aPageObjNumbers[position] : 0;
-        if (number == 0) {
+        if (number <= 0) {
             const CObjectPtr page = GetPage(position);
             number = page != nullptr ? page->GetObjNumber() : 0;
         }
@@ -171,13 +174,21 @@ bool CBTree::CreatePageObjMap() {
 }
 
 void CBTree::Record(const CObjectPtr& page, long long position) {
-    const int number = page->GetObjNumber();
     // Only positions the count admits: the table then stays within the file's
     // object count, whatever the tree claims.
-    if (number <= 0 || position < 1 || position > std::max(m_nPageCount, 0)) return;
+    if (position < 1 || position > std::max(m_nPageCount, 0)) return;
     if (position >= static_cast<long long>(m_aPageObjNumbers.size()))
         m_aPageObjNumbers.resize(position + 1, 0);
-    m_aPageObjNumbers[position] = number;
+    int& slot = m_aPageObjNumbers[position];
+    const int number = page->GetObjNumber();
+    if (number > 0) {
+        slot = number;
+    } else if (slot >= 0 || !Same(m_aDirectPages[-slot - 1], page)) {
+        // A page without a number of its own is held: without it every
+        // fetch of such a page would walk the tree from the root.
+        m_aDirectPages.push_back(page);
+        slot = -static_cast<int>(m_aDirectPages.size());
+    }
 }
 
 void CBTree::TagPage(const CObjectPtr& page) {
@@ -202,7 +213,10 @@ void CBTree::Walk(const CObjectPtr& root,
     CObjectPtr node = root, parent;
     bool pending = true;
     for (;;) {
-        if (pending && enter(node, parent, walk.first, walk) == TStep::eFound) return;
+        if (pending) {
+            ++m_nEntered;
+            if (enter(node, parent, walk.first, walk) == TStep::eFound) return;
+        }
         pending = false;
         while (!walk.path.empty()) {
             CFrame& top = walk.path.back();

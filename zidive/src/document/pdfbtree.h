@@ -52,6 +52,9 @@ public:
     // positions, for every page.
     bool CreatePageArray();
     bool CreatePageObjMap();
+    // Nodes and pages the walks have entered so far: the work done, which
+    // fetching every page in order keeps proportional to the tree's size.
+    long long GetEnteredCount() const { return m_nEntered; }
 
     // A new page object, or the output page standing for source, a page of
     // another file; neither is in the tree until AddPage.
@@ -107,14 +110,17 @@ private:
     CDocument* m_pDocument;
     void* m_pPageTag;
     void* m_pNodeTag;
-    // Object number per position (entry 0 unused); 0: not known yet.
+    // Object number per position (entry 0 unused); 0: not known yet; -n:
+    // the page written inside its node, m_aDirectPages[n - 1].
     std::vector<int> m_aPageObjNumbers;
+    std::vector<CObjectPtr> m_aDirectPages;
     int m_nSearchPage = 0;
     int m_nPageCount = -1;
     CObjectPtr m_pSearchObject;
     // Sorted by object number.
     std::vector<TEntry> m_aPageObjMap;
     int m_nDepth = 1;
+    long long m_nEntered = 0;
     const CCompliance* m_pCompliance;
 };
 

@@ -2,6 +2,7 @@
 // holds, with their reduction.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "image/pdfimagesupport.h"
 #include "radeze/bsebufferedstream.h"
@@ -48,19 +49,17 @@ CImage::TColorComplexity ScanBits(ZAZ::CBufferedInputStream& samples, long long 
     return CImage::eOneColor;
 }
 
+// Pixels read and looked at a time: a scan of millions of pixels then
+// costs a read per block and a loop over bytes, not a read per byte.
+constexpr long long kScanBlockPixels = 16384;
+
 // The colours of pixels of components bytes: the pixels seen first, A and
 // B, and the state of the scan.
 struct CColorScan {
-    bool ReadPixel(ZAZ::CBufferedInputStream& samples, unsigned char* pixel) const {
-        for (int k = 0; k < components; ++k) {
-            const int byte = samples.ReadChar();
-            if (byte < 0) return false;
-            pixel[k] = static_cast<unsigned char>(byte);
-        }
-        return true;
-    }
     bool Equal(const unsigned char* left, const unsigned char* right) const {
-        return std::memcmp(left, right, static_cast<std::size_t>(components)) == 0;
+        for (int k = 0; k < components; ++k)
+            if (left[k] != right[k]) return false;
+        return true;
     }
     // The first count bytes of pixel are equal.
     static bool IsGray(const unsigned char* pixel, int count) {
@@ -75,34 +74,71 @@ struct CColorScan {
             return CImage::eGrayColors;
         return CImage::eManyColors;
     }
+    // Takes the next pixel; true when the verdict is reached and stands
+    // whatever the pixels after it hold.
+    bool Take(const unsigned char* pixel) {
+        if (state == CImage::eNotAnalysable) {
+            std::memcpy(a, pixel, static_cast<std::size_t>(components));
+            state = CImage::eOneColor;
+        } else if (state == CImage::eOneColor) {
+            if (!Equal(pixel, a)) {
+                std::memcpy(b, pixel, static_cast<std::size_t>(components));
+                state = CImage::eTwoColors;
+            }
+        } else if (state == CImage::eTwoColors) {
+            if (Equal(pixel, a) || Equal(pixel, b)) return false;
+            state = Third(pixel);
+            // More grey levels of one component need no further look.
+            return state != CImage::eGrayColors || components == 1;
+        } else if (!IsGray(pixel, components)) {
+            state = CImage::eManyColors;
+            return true;
+        }
+        return false;
+    }
 
     int components = 1;
     bool indexed = false;
+    // No pixel taken yet while not analysable.
+    CImage::TColorComplexity state = CImage::eNotAnalysable;
     unsigned char a[kMaxImageComponents] = {};
     unsigned char b[kMaxImageComponents] = {};
 };
 
-CImage::TColorComplexity ScanPixels(ZAZ::CBufferedInputStream& samples, CColorScan& scan, long long pixels) {
-    if (!scan.ReadPixel(samples, scan.a)) return CImage::eNotAnalysable;
-    CImage::TColorComplexity state = CImage::eOneColor;
-    unsigned char pixel[kMaxImageComponents] = {};
-    for (long long i = 1; i < pixels; ++i) {
-        if (!scan.ReadPixel(samples, pixel)) return CImage::eNotAnalysable;
-        if (state == CImage::eOneColor) {
-            if (!scan.Equal(pixel, scan.a)) {
-                std::memcpy(scan.b, pixel, sizeof pixel);
-                state = CImage::eTwoColors;
-            }
-        } else if (state == CImage::eTwoColors) {
-            if (scan.Equal(pixel, scan.a) || scan.Equal(pixel, scan.b)) continue;
-            state = scan.Third(pixel);
-            // More grey levels of one component need no further look.
-            if (state != CImage::eGrayColors || scan.components == 1) return state;
-        } else if (!CColorScan::IsGray(pixel, scan.components)) {
-            return CImage::eManyColors;
-        }
+// Reads up to size bytes, fewer only where the samples end.
+unsigned long ReadBlock(ZAZ::CBufferedInputStream& samples, unsigned char* data, unsigned long size) {
+    unsigned long got = 0;
+    while (got < size) {
+        const unsigned long read = samples.Read(data + got, size - got);
+        if (read == 0) break;
+        got += read;
     }
-    return state;
+    return got;
+}
+
+// Samples that end before the last pixel leave the image not analysable,
+// unless the pixels before decided it.
+CImage::TColorComplexity ScanPixels(ZAZ::CBufferedInputStream& samples, CColorScan& scan, long long pixels) {
+    const auto components = static_cast<unsigned long>(scan.components);
+    std::vector<unsigned char> block(static_cast<std::size_t>(kScanBlockPixels) * components);
+    // A block of A alone, so that a block of one colour costs one comparison.
+    std::vector<unsigned char> first;
+    for (long long left = pixels; left > 0;) {
+        const long long wanted = std::min(left, kScanBlockPixels);
+        const unsigned long size = static_cast<unsigned long>(wanted) * components;
+        const unsigned long got = ReadBlock(samples, block.data(), size);
+        if (scan.state == CImage::eOneColor && first.empty()) {
+            first.resize(block.size());
+            for (std::size_t i = 0; i < first.size(); ++i) first[i] = scan.a[i % components];
+        }
+        const bool alike =
+            scan.state == CImage::eOneColor && std::memcmp(block.data(), first.data(), got) == 0;
+        for (unsigned long at = 0; !alike && at + components <= got; at += components)
+            if (scan.Take(block.data() + at)) return scan.state;
+        if (got < size) return CImage::eNotAnalysable;
+        left -= wanted;
+    }
+    return scan.state;
 }
 
 // The colour of a pixel's bytes: its palette entry for an Indexed space.

@@ -7,7 +7,16 @@
 // Failures give an empty result: what the resource copier reports goes to
 // the error context, the rest is logged. A copier is used by the one thread
 // that works on its two documents.
+//
+// The copier remembers the states it copied, so that elements hanging
+// under one chain get one copy of it, shared as the originals share theirs:
+// copying the elements of a page that concatenates thousands of matrices
+// without saving the state copies each state once, not once per element
+// below it. A change to any state forgets them.
 #pragma once
+
+#include <cstdint>
+#include <unordered_map>
 
 #include "cvrndoc/docdriver.h"
 #include "zidive/content/pdfelement.h"
@@ -41,7 +50,25 @@ public:
     ZAZ::CObjectPtr<CGroupElement> CopyGroupElementWithoutContent(
         const ZAZ::CObjectPtr<CGroupElement>& group);
 
+    // States above terminals copied so far: the work that CopyState does.
+    long long GetCopiedStateCount() const { return m_nCopiedStates; }
+
 private:
+    struct TCopiedState {
+        ZAZ::CObjectPtr<CElementState> source;  // held, so that its address stays its own
+        ZAZ::CObjectPtr<CElementState> copy;
+    };
+    // The copy of state, made (with the copies of its ancestors) unless
+    // remembered.
+    CElementState* CopyChain(CElementState* state);
+    // Forgets the states nothing but the copier holds any more: no element
+    // copied later can hang below them.
+    void ForgetUnreachable();
+
+    std::unordered_map<const CElementState*, TCopiedState> m_copiedStates;
+    std::uint64_t m_nCopiedEpoch = 0;
+    std::size_t m_nKeptAfterForgetting = 0;
+    long long m_nCopiedStates = 0;
     ZAZ::IErrorContext* m_pContext;
     DOC::CDriver m_driver;
     ZAZ::CObjectPtr<DOC::IResourceContainer> m_pSource;

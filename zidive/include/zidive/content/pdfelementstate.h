@@ -120,6 +120,9 @@ public:
     // A new transformation state between this state and its parent (null,
     // changing nothing, at a root).
     CElementStateCtm* InjectParentStateCtm(const ZAZ::CTransformMatrix& matrix);
+    // Raised by every change of a matrix or a parent of any state: what was
+    // derived from states holds while it stays the same.
+    static std::uint64_t GetChangeEpoch();
 
 protected:
     explicit CElementState(CElementState* parent);

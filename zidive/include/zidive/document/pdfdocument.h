@@ -208,8 +208,10 @@ public:
     // Whether the page at position (1-based) paints anything chromatic: a
     // colour value, shading or image that is not neutral, in its content,
     // its forms and its coloured patterns, hidden optional content included.
-    // False outside 1 to the page count.
-    bool HasColor(int position);
+    // False outside 1 to the page count; empty when the page runs more
+    // operators than one parse may (CContentParser::kMaxOperatorsPerPage)
+    // before any colour: what it paints after them is not known.
+    std::optional<bool> HasColor(int position);
     // The colour verdicts of images by object number (true: colour), kept
     // for the open file so that an image shared by many pages is scanned
     // once.
