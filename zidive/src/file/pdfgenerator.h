@@ -84,6 +84,8 @@ public:
     // its new objects itself, only those written before. False at the first
     // object that fails.
     bool StoreObjects(CXRefTable& table, long long revisionStart);
+    // Whether StoreObjects would write an object of table.
+    static bool HasObjectsToStore(CXRefTable& table, long long revisionStart);
     // The output's length: where a cross-reference section would start.
     long long GetLength() const;
     // The cross-reference table of the revision, written at position. A new
@@ -192,6 +194,9 @@ private:
     // Where the file's header starts in the output: the recorded positions
     // of objects, their data and signature placeholders count from there.
     long long HeaderOffset() const;
+    // What the file's rebuild set aside of the header offset: positions
+    // written into sections and trailers are counted from the header.
+    long long RebuiltHeaderOffset() const;
 
     // Output buffer of a file: most objects, their stream data included, go
     // to the file in one write.
