@@ -796,9 +796,18 @@ void CGenerator::WriteInt(long long value) {
 
 void CGenerator::WriteReal(double value) {
     char text[kNumberText];
-    const char* written = ftoa(value, text, sizeof text);
-    Write(written);
-    if (std::fabs(value) > kLargestRealWithoutPoint && std::strchr(written, '.') == nullptr) Write(".0");
+    Write(RealText(value, text, sizeof text));
+}
+
+const char* CGenerator::RealText(double value, char* buffer, int size, int digits, int fractionDigits) {
+    char* written = zaz_ftoa(buffer, size, digits, fractionDigits, value);
+    // NaN, written "0", is no number beyond 32 bits.
+    if (written == nullptr || !(std::fabs(value) > kLargestRealWithoutPoint) ||
+        std::strchr(written, '.') != nullptr)
+        return written;
+    const std::size_t length = std::strlen(written);
+    if (length + 3 <= static_cast<std::size_t>(size)) std::memcpy(written + length, ".0", 3);
+    return written;
 }
 
 void CGenerator::WriteName(const char* text) {

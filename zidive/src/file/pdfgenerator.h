@@ -124,6 +124,11 @@ public:
     // its first character. With zeroPad the buffer is filled with "0" up to
     // size - 1 characters and no sign is written.
     static char* ftoa(double value, char* buffer, int size);
+    // The text WriteReal writes, with zaz_ftoa's significant digits and
+    // largest number of fraction digits: a whole number of more than 32 bits
+    // keeps a point. size must leave room for ".0" after any digits.
+    static const char* RealText(double value, char* buffer, int size, int digits = 0,
+                                int fractionDigits = -1);
     static char* ltoa(long value, char* buffer, int size, bool zeroPad);
     static char* i64toa(long long value, char* buffer, int size, bool zeroPad);
     // Upper-case hexadecimal of the value taken as unsigned.
