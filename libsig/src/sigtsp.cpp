@@ -1,5 +1,6 @@
 #include "cvrnsig/sigtsp.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -159,9 +160,39 @@ std::string Narrow(const ZAZ::CBasicString<unsigned short>& text) {
     return static_cast<const char*>(narrow);
 }
 
+// The size the value at the start of a message declares for itself: its
+// identifier and length octets and the content they announce. 0 for a
+// message that does not begin with a value of definite length (DER knows no
+// other); more than the message holds for one cut short.
+std::size_t DeclaredSize(const CMessage& message) {
+    const unsigned char* data = message.GetData();
+    const std::size_t size = message.GetLength();
+    if (size == 0) return 0;
+    std::size_t pos = 1;
+    // A tag number of more octets, the last without bit 8.
+    if ((data[0] & 0x1F) == 0x1F) {
+        while (pos < size && (data[pos] & 0x80) != 0) ++pos;
+        ++pos;
+    }
+    if (pos >= size || data[pos] == 0x80) return 0;
+    const unsigned char first = data[pos++];
+    std::size_t declared = first;
+    if (first > 0x80) {
+        const std::size_t octets = first & 0x7Fu;
+        if (octets > sizeof(std::uint32_t) || octets > size - pos) return 0;
+        declared = 0;
+        for (std::size_t i = 0; i < octets; ++i) declared = declared << 8 | data[pos++];
+    }
+    return declared > size - pos ? size + 1 : pos + declared;
+}
+
+// A kept reply: one that was cut short since is not used; one padded after
+// its end is (decoding stops there).
 CObjectPtr<CDataValue> Decode(ZAZ::IBasicStream<unsigned char>* stream) {
     CMessage message(0);
     if (!message.Read(stream)) return nullptr;
+    const std::size_t declared = DeclaredSize(message);
+    if (declared == 0 || declared > message.GetLength()) return nullptr;
     return message.Decode();
 }
 
@@ -336,6 +367,13 @@ CObjectPtr<CDataValue> CTSPCache::GetResponse(CHash* hash, const ZAZ::CUri& uri)
     }
     if (!IsValid(decoded) || (hash != nullptr && !AnswersRequest(decoded, *request))) {
         lastError = Failure(kFailed, "Invalid response returned by time-stamp server.", Current());
+        return nullptr;
+    }
+    // The decoding cuts a length that runs past the data: a reply that does
+    // not end where its length says, cut short or followed by other bytes,
+    // is refused all the same, and never kept.
+    if (DeclaredSize(message) != message.GetLength()) {
+        lastError = Failure(kFailed, "Invalid response returned by time-stamp server.");
         return nullptr;
     }
     const std::size_t size = message.GetLength();

@@ -286,6 +286,35 @@ TEST_F(SigTspServerTest, RefusedRepliesGiveTheirCodeAndText) {
     EXPECT_EQ(CTSPCache::GetKey(Uri("/", false, "user:secret@")), CTSPCache::GetKey(Uri("/")));
 }
 
+// A reply that does not end where its length says is refused, with a hash
+// and without, and never kept: the next call asks the server again.
+TEST_F(SigTspServerTest, RepliesOfAnotherLengthThanTheirsAreRefusedAndNotKept) {
+    ASSERT_TRUE(CTSPCache::Clear());
+    const std::string refused = "Invalid response returned by time-stamp server.";
+    for (const char* route : {"/truncated", "/padded"}) {
+        SCOPED_TRACE(route);
+        const ZAZ::CUri uri = Uri(route);
+        const int before = Requests();
+        EXPECT_EQ(CTSPCache::GetResponse(Sha256Of("data"), uri), nullptr);
+        EXPECT_EQ(ZAZ::IError::s_lastError.GetErrorCode(), kFailed);
+        EXPECT_EQ(Testing::LastErrorText().substr(0, refused.size()), refused);
+        EXPECT_EQ(CTSPCache::GetResponse(nullptr, uri), nullptr);
+        EXPECT_EQ(ZAZ::IError::s_lastError.GetErrorCode(), kFailed);
+        EXPECT_FALSE(fs::exists(CacheFile(uri)));
+        EXPECT_EQ(CTSPCache::GetResponse(nullptr, uri), nullptr);
+        EXPECT_EQ(Requests(), before + 3);
+    }
+    // A kept reply cut short since is not used either.
+    const ZAZ::CUri uri = Uri("/ok?cut");
+    ASSERT_NE(CTSPCache::GetResponse(nullptr, uri), nullptr);
+    std::vector<unsigned char> entry = ReadFile(CacheFile(uri));
+    entry.resize(entry.size() - 40);
+    Testing::WriteFile(CacheFile(uri), entry.data(), entry.size());
+    const int before = Requests();
+    EXPECT_NE(CTSPCache::GetResponse(nullptr, uri), nullptr);
+    EXPECT_EQ(Requests(), before + 1);
+}
+
 TEST_F(SigTspServerTest, RepliesAreKeptADay) {
     ASSERT_TRUE(CTSPCache::Clear());
     const ZAZ::CUri uri = Uri("/ok?kept");

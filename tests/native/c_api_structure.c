@@ -546,6 +546,9 @@ static void CheckNodes(void) {
     CHECK(QlxPdfStructure_Node_GetParent(root) == NULL && FailedWith(3));
     CHECK(QlxPdfStructure_Node_NewA("", document, NULL) == NULL && FailedWith(3));
     CHECK(QlxPdfStructure_Node_NewA(NULL, document, NULL) == NULL && FailedWith(3));
+    /* A handle of another kind given as the page makes no node. */
+    CHECK(QlxPdfStructure_Node_NewA("P", document, (TQlxPdf_Page*)document) == NULL && FailedWith(2));
+    CHECK(QlxPdfStructure_Node_NewW(W("P"), document, (TQlxPdf_Page*)tree) == NULL && FailedWith(2));
     CHECK(QlxPdfStructure_Node_GetParent(section) == NULL && FailedWith(0));
 
     /* A list made before an addition through another keeps its count. */

@@ -131,6 +131,10 @@ TQlxPdfStructure_Node* NewElement(ZAZ::CLastErrorSetter& lastError, const std::o
                                   TQlxPdf_Document* document, TQlxPdf_Page* page) {
     if (!IsUsableHandle(document) || !IsWritable(document) || !tag || tag->empty())
         return Refused<TQlxPdfStructure_Node*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    // A handle that is no page (of another kind, or closed) is refused like
+    // every other invalid handle; only a page of another document is left out.
+    if (page != nullptr && !IsUsableHandle(page))
+        return Refused<TQlxPdfStructure_Node*>(lastError, QLX_ERROR_ILLEGAL_STATE);
     cvrn::Result<cvrn::StructElem> created = cvrn::StructElem::create(*document->GetOutputDocument());
     if (!created.ok())
         return Refused<TQlxPdfStructure_Node*>(lastError, QLX_ERROR_GENERIC,

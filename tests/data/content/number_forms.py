@@ -10,8 +10,10 @@ significant digits (12 by default; with a precision p, p but at least the
 integer digits and at most 12), never more fraction digits than allowed
 (colour components: 7 by default, min(p, 3) with a precision), every integer
 digit from 10^12 on and at most 15 significant digits; plain decimal without
-exponent, no trailing zeros or point; "0" for zero, NaN, magnitudes below
-1.175e-38 and values that round to zero; magnitudes clamped to 3.403e38.
+exponent, no trailing zeros or point, except ".0" after a whole number of a
+value whose magnitude exceeds 2^31 - 1 (readers would take it for an integer
+out of range); "0" for zero, NaN, magnitudes below 1.175e-38 and values that
+round to zero; magnitudes clamped to 3.403e38.
 Prints "ok", or each line that differs with the expected texts.
 """
 import decimal
@@ -52,6 +54,8 @@ def form(value, digits, fraction):
     text = format(rounded.scaleb(scale, CONTEXT), "f")
     if "." in text:
         text = text.rstrip("0").rstrip(".")
+    if abs(value) > 2147483647 and "." not in text:
+        text += ".0"
     return ("-" if value < 0 else "") + text
 
 

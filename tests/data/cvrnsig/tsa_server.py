@@ -22,6 +22,8 @@ request-N.txt; openssl ts -reply answers it as the path asks:
     /other-nonce   a reply to the query's imprint with another nonce
     /no-eku        the token's TSTInfo signed by noeku.pem instead
     /expired       a reply signed by expired.pem
+    /truncated     the reply to the query without its last 40 bytes
+    /padded        the reply to the query followed by 40 zero bytes
 """
 
 import datetime
@@ -172,6 +174,10 @@ def answer(route, query):
         return 200, no_eku_reply(query)
     if route == "/expired":
         return 200, reply(query, "expired")
+    if route == "/truncated":
+        return 200, reply(query)[:-40]
+    if route == "/padded":
+        return 200, reply(query) + bytes(40)
     return 404, b""
 
 

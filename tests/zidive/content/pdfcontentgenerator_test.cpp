@@ -4,6 +4,7 @@
 #include "content/pdfcontentgenerator.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -340,8 +341,16 @@ TEST(ContentGenerator, NumberForms) {
         {1e-40, -1, "0", "0"},
         {nan, -1, "0", "0"},
         {-nan, 6, "0", "0"},
-        {inf, -1, "340300000000000000000000000000000000000", "340300000000000000000000000000000000000"},
-        {-inf, -1, "-340300000000000000000000000000000000000", "-340300000000000000000000000000000000000"},
+        // Whole numbers beyond 32 bits keep a point: readers take them for
+        // integers out of range otherwise.
+        {2147483647, -1, "2147483647", "2147483647"},
+        {2147483648.0, -1, "2147483648.0", "2147483648.0"},
+        {3e9, -1, "3000000000.0", "3000000000.0"},
+        {-3e9, 6, "-3000000000.0", "-3000000000.0"},
+        {4e38, -1, "340300000000000000000000000000000000000.0", "340300000000000000000000000000000000000.0"},
+        {inf, -1, "340300000000000000000000000000000000000.0", "340300000000000000000000000000000000000.0"},
+        {-inf, -1, "-340300000000000000000000000000000000000.0",
+         "-340300000000000000000000000000000000000.0"},
     };
     for (const NumberCase& c : cases) {
         const std::string text = Generate([&c](CContentGenerator& g) {
@@ -354,6 +363,43 @@ TEST(ContentGenerator, NumberForms) {
         });
         EXPECT_EQ(text, c.number + " w\n" + c.color + " scn\n") << c.value << " at precision " << c.precision;
     }
+}
+
+// Coordinates beyond 32 bits as qpdf reads them: the page passes its check,
+// and pikepdf (over qpdf's parser) takes every operand for a real.
+TEST(ContentGenerator, LargeCoordinatesReadAsReals) {
+    const std::string content = Generate([](CContentGenerator& g) {
+        g.Move(3e9, 4e38);
+        g.Line(-3e9, -4e38);
+        g.StrokePath();
+    });
+    EXPECT_EQ(content,
+              "3000000000.0 340300000000000000000000000000000000000.0 m\n"
+              "-3000000000.0 -340300000000000000000000000000000000000.0 l\nS\n");
+    if (!Testing::Succeeds("qpdf --version")) GTEST_SKIP() << "qpdf is not installed";
+    Testing::CPdfBuilder builder;
+    builder.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    builder.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+    builder.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R>>");
+    builder.Stream(4, "", content);
+    builder.XRefTable("/Size 5/Root 1 0 R");
+    const std::filesystem::path path =
+        std::filesystem::path(::testing::TempDir()) / ("large-" + std::to_string(getpid()) + ".pdf");
+    std::ofstream(path, std::ios::binary) << builder.Text();
+    const std::string check = Testing::Output("qpdf --check '" + path.string() + "' 2>&1");
+    EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+    if (Testing::HasPython("pikepdf")) {
+        const std::string types = Testing::Output(
+            std::string(Testing::kPython) +
+            " -c 'import pikepdf, sys\n"
+            "pdf = pikepdf.open(sys.argv[1])\n"
+            "print(\" \".join(type(o).__name__ for ops, op in pikepdf.parse_content_stream(pdf.pages[0]) "
+            "for o in ops))' '" +
+            path.string() + "' 2>&1");
+        EXPECT_EQ(types, "Decimal Decimal Decimal Decimal\n");
+    }
+    std::filesystem::remove(path);
 }
 
 TEST(ContentGenerator, MarkedContentWithPropertyLists) {

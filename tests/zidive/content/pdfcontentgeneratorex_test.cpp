@@ -612,8 +612,8 @@ TEST(ContentGeneratorEx, PdfANumberLimits) {
          {0x41831F, 0x41831F}},
         {ePDFA1b, CTransformMatrix(1, 0, 0, 1, 32767.000000005, 0), "1 0 0 1 32767 0 Tm\n", {}},
         {ePDFA2b, CTransformMatrix(1, 0, 0, 1, 3e9, 40000), "1 0 0 1 2147483647 40000 Tm\n", {0x418320}},
-        {ePDFA3u, CTransformMatrix(1, 0, 0, 1, -3e9, 0), "1 0 0 1 -2147483648 0 Tm\n", {0x418320}},
-        {ePDF17, CTransformMatrix(1, 0, 0, 1, 3e9, 0), "1 0 0 1 3000000000 0 Tm\n", {}},
+        {ePDFA3u, CTransformMatrix(1, 0, 0, 1, -3e9, 0), "1 0 0 1 -2147483648.0 0 Tm\n", {0x418320}},
+        {ePDF17, CTransformMatrix(1, 0, 0, 1, 3e9, 0), "1 0 0 1 3000000000.0 0 Tm\n", {}},
     };
     for (const LimitCase& c : cases) {
         Testing::CRecordingHandler handler;

@@ -405,6 +405,33 @@ TEST_F(FileRepairTest, UnbalancedStringEndsAtTheNextStructureLine) {
     }
 }
 
+// A structure line indented by white space ends the string as well: the
+// objects behind it are found, as qpdf finds them.
+TEST_F(FileRepairTest, UnbalancedStringEndsAtAnIndentedStructureLine) {
+    const std::string content =
+        "4 0 obj\n<</Length 15>>\nstream\n" + std::string(kContent) + "\nendstream\nendobj\n";
+    for (const std::string& indent :
+         {std::string(" "), std::string("\t"), std::string(" \t\f "), std::string(30, ' ')}) {
+        const std::string page = indent + "3 0 obj\n" + std::string(kPage) + "\nendobj\n";
+        const std::string trailer = indent + "trailer\n<</Root 1 0 R>>\n";
+        for (const std::string& after :
+             {page + content + trailer,
+              indent + "xref\n0 1\n0000000000 65535 f\r\n" + page + content + trailer}) {
+            SCOPED_TRACE(testing::PrintToString(after));
+            CPdfBuilder pdf;
+            pdf.Object(1, kCatalog);
+            pdf.Object(2, kPages);
+            pdf.Object(5, "(open");
+            const std::string text = pdf.Text() + after;
+            ASSERT_TRUE(Open(text));
+            ExpectPageReadable();
+            EXPECT_EQ(m_file.GetXRefTable().GetEntry(3).nFirst, static_cast<long long>(text.find("3 0 obj")));
+            ExpectRecoveredAsByQpdf(text);
+            m_file.Close();
+        }
+    }
+}
+
 // Stream data is found whatever its dictionary claims as length.
 TEST_F(FileRepairTest, StreamLengthsOfEveryKind) {
     for (const std::string length : {"/Length 3", "", "/Length 6 0 R", "/Length -5",

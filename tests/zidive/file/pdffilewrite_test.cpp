@@ -32,6 +32,7 @@
 #include "zidive/file/pdfsecurity.h"
 #include "zidive/file/pdftraverser.h"
 #include "zidive/object/pdfcontainers.h"
+#include "zidive/object/pdfevents.h"
 #include "zidive/object/pdfstring.h"
 
 namespace PDF {
@@ -817,6 +818,107 @@ TEST_F(FileWriteTest, ObjectChangedAfterItWasWrittenIsWrittenAgain) {
             Testing::Output("qpdf --show-object=" + std::to_string(note->GetObjNumber()) + " " +
                             TempFile(bytes, "changed-after-write") + " 2>/dev/null");
         EXPECT_NE(shown.find("/Note (second)"), std::string::npos) << shown;
+    }
+}
+
+// A change made after a flush, or in an update without a store, is written
+// by the next flush or the close: the file read back, and qpdf, see it.
+TEST_F(FileWriteTest, ChangeWithoutAStoreIsWrittenAtTheClose) {
+    Testing::CPdfBuilder sound;
+    sound.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    sound.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    sound.XRefTable("/Size 3 /Root 1 0 R");
+    enum TStart { eNewFile, eUpdate, eUpdateFlushed };
+    const struct {
+        const char* name;
+        TStart start;
+    } cases[] = {{"new file, flushed", eNewFile}, {"update", eUpdate}, {"update, flushed", eUpdateFlushed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CByteStreamPtr stream = Writable(c.start == eNewFile ? std::string() : sound.Text());
+        CFile file(&m_handler);
+        if (c.start == eNewFile) {
+            ASSERT_TRUE(file.Create(stream.Get(), CString(), false));
+            CObjectPtr pages = file.CreateObject(0, 0, 0);
+            pages->SetValueObject(Dict(
+                {{"Type", new CNameObject("Pages")}, {"Kids", Array({})}, {"Count", new CIntegerObject(0)}}));
+            CObjectPtr catalog = file.CreateObject(0, 0, 0);
+            catalog->SetValueObject(Dict({{"Type", new CNameObject("Catalog")}, {"Pages", pages}}));
+            file.SetRoot(catalog);
+            ASSERT_TRUE(file.StoreObject(catalog, true));
+        } else {
+            ASSERT_TRUE(file.Open(stream.Get(), true));
+        }
+        if (c.start != eUpdate) ASSERT_TRUE(file.Flush());
+        const long long flushed = stream->GetLength();
+        file.GetRoot()->AddEntry("Note", Text("changed"));
+        const std::string root = std::to_string(file.GetRoot()->GetObjNumber());
+        ASSERT_TRUE(file.Close());
+        const std::string bytes = Contents(stream.Get());
+        EXPECT_GT(static_cast<long long>(bytes.size()), flushed);
+
+        CFile reread(&m_handler);
+        ASSERT_TRUE(reread.Open(Testing::Memory(bytes), false));
+        EXPECT_EQ(ValueText(reread.GetRoot()->GetEntry("Note")), "(changed)");
+        reread.Close();
+        if (!HasQpdf()) continue;
+        const std::string name = std::string("unstored-") + std::to_string(static_cast<int>(c.start));
+        EXPECT_NE(QpdfObject(bytes, name, root).find("/Note (changed)"), std::string::npos);
+        EXPECT_TRUE(PassesQpdfCheck(bytes, name))
+            << Testing::Output("qpdf --check " + TempFile(bytes, name) + " 2>&1");
+    }
+}
+
+// A file that opens rebuilt, with junk before its header: the update's
+// complete section counts positions from the header, as readers do, and the
+// update and a second one after it reopen without a repair, in qpdf too.
+TEST_F(FileWriteTest, UpdateOfARebuiltFileCountsFromTheHeader) {
+    class CRepairs : public CFileEventListener {
+    public:
+        void CFileEvent_RecoveredXRefTable(CFile*) override { ++m_nCount; }
+        int m_nCount = 0;
+    };
+    for (const std::string& junk : {std::string("j"), std::string(99, 'j') + "\n"}) {
+        SCOPED_TRACE(junk.size());
+        // No cross-reference section at all: only a rebuild finds the
+        // objects.
+        Testing::CPdfBuilder pdf(junk + "%PDF-1.4\n");
+        pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>");
+        pdf.Raw("trailer\n<< /Size 4 /Root 1 0 R >>\n%%EOF\n");
+        const CByteStreamPtr stream = Writable(pdf.Text());
+        CFile file(&m_handler);
+        CRepairs opening;
+        file.AddEventListener(&opening);
+        ASSERT_TRUE(file.Open(stream.Get(), true));
+        EXPECT_EQ(opening.m_nCount, 1);
+        const CObjectPtr added = file.CreateObject(0, 0, kNoObjectStream);
+        added->SetValueObject(Dict({{"Note", Text("first")}}));
+        file.GetRoot()->AddEntry("First", added);
+        ASSERT_TRUE(file.Flush());
+        file.GetRoot()->AddEntry("Second", Text("second"));
+        ASSERT_TRUE(file.Close());
+        file.RemoveEventListener(&opening);
+        const std::string bytes = Contents(stream.Get());
+
+        CFile reread(&m_handler);
+        CRepairs reading;
+        reread.AddEventListener(&reading);
+        ASSERT_TRUE(reread.Open(Testing::Memory(bytes), false));
+        EXPECT_EQ(reread.GetHeaderOffset(), static_cast<long long>(junk.size()));
+        EXPECT_EQ(ValueText(reread.GetRoot()->GetEntry("First")->GetEntry("Note")), "(first)");
+        EXPECT_EQ(ValueText(reread.GetRoot()->GetEntry("Second")), "(second)");
+        EXPECT_EQ(ValueText(reread.GetObject(CObjectPtr(), "/Pages/Kids[0]/Type")), "/Page");
+        EXPECT_EQ(reading.m_nCount, 0);
+        reread.Close();
+        reread.RemoveEventListener(&reading);
+        if (!HasQpdf()) continue;
+        const std::string name = "rebuilt-" + std::to_string(junk.size());
+        const std::string check = Testing::Output("qpdf --check " + TempFile(bytes, name) + " 2>&1");
+        EXPECT_EQ(check.find("damaged"), std::string::npos) << check;
+        EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+        EXPECT_NE(QpdfObject(bytes, name, "1").find("/Second (second)"), std::string::npos);
     }
 }
 

@@ -102,6 +102,9 @@ TEST(ParserTest, DirectValues) {
         {"[1 2 endobj", "[1 2]", CScanner::eTokenEndObj},
         {"<</A 1 2 >>", "<</A 1>>", CScanner::eTokenInteger},
         {"<</A >>", "<<>>", CScanner::eTokenEOF},
+        // A value that is no token is left out; the entries after it stay.
+        {"<</A <12G4> /B 2>>", "<</B 2>>", CScanner::eTokenEOF},
+        {"<</A <zz>/B (b) /C <1 2 x>>>", "<</B (b)>>", CScanner::eTokenEOF},
         {"[1 2", "[1 2]", CScanner::eTokenEOF},
         // Without a file, references stay numbers and "R" ends the array.
         {"[1 0 R]", "[1 0]", CScanner::eTokenR},

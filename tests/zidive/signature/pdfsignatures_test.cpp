@@ -230,6 +230,27 @@ TEST(SignatureFields, ContentsAsParsed) {
     EXPECT_EQ(log.Count("Contents"), 2);
 }
 
+// A /Contents with a byte that is no hexadecimal digit is left out, and the
+// entries after it stay: the date, the name and the reason read as written.
+TEST(SignatureFields, EntriesAfterAContentsThatIsNoHexadecimalString) {
+    for (const char* contents : {"<30zz82>", "<3082 0100 G>", "<-->"}) {
+        SCOPED_TRACE(contents);
+        COpened file(
+            SignedFile(std::string(contents) + " /M (D:20260102030405Z) /Name (Signer) /Reason (Approved)"));
+        ASSERT_TRUE(file.opened);
+        Testing::TFields fields = file.Load();
+        auto* signature = dynamic_cast<PDFSIG::CSignature*>(Signed(fields));
+        ASSERT_NE(signature, nullptr);
+        EXPECT_TRUE(signature->GetContents().empty());
+        EXPECT_EQ(Narrow(signature->GetName()), "Signer");
+        EXPECT_EQ(Narrow(signature->GetReason()), "Approved");
+        ZAZ::CDate date;
+        ASSERT_TRUE(signature->GetDate(date, nullptr));
+        EXPECT_EQ(date.GetYear(), 2026);
+        EXPECT_EQ(date.GetSecond(), 5);
+    }
+}
+
 // Byte ranges are checked against each other and against the file; nothing
 // of a bad one is kept, and no revision is changed.
 TEST(SignatureFields, ByteRangeErrors) {

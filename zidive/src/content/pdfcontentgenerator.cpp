@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "content/pdfcontentreader.h"
-#include "radeze/bsecrtl.h"
 #include "radeze/bselog.h"
 #include "zidive/object/pdfcontainers.h"
 
@@ -14,8 +13,8 @@ namespace PDF {
 
 namespace {
 
-// Room for any number zaz_ftoa writes (at most 39 integer digits, or "0."
-// with 37 zeros and 12 digits), its sign and terminator.
+// Room for any number RealText writes (at most 39 integer digits and ".0",
+// or "0." with 37 zeros and 12 digits), its sign and terminator.
 constexpr int kNumberText = 64;
 // Colour components keep at most this many fraction digits by default.
 constexpr int kColorFractionDigits = 7;
@@ -170,14 +169,14 @@ void CContentGenerator::WriteSpace() {
 
 void CContentGenerator::WriteNumber(double value) {
     char text[kNumberText];
-    WriteText(zaz_ftoa(text, kNumberText, m_iPrecision, -1, value));
+    WriteText(RealText(value, text, kNumberText, m_iPrecision));
 }
 
 void CContentGenerator::WriteColorNumber(double value) {
     const int fraction =
         m_iPrecision == -1 ? kColorFractionDigits : std::min(m_iPrecision, kSetColorFractionDigits);
     char text[kNumberText];
-    WriteText(zaz_ftoa(text, kNumberText, m_iPrecision, fraction, value));
+    WriteText(RealText(value, text, kNumberText, m_iPrecision, fraction));
 }
 
 void CContentGenerator::WriteNumbers(const double* values, int count, const char* op) {

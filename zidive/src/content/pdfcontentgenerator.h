@@ -13,7 +13,8 @@
 // Numbers are plain decimals without exponent: zaz_ftoa with m_iPrecision as
 // significant digits (-1: its default of 12); colour components with at most
 // 7 fraction digits, or min(m_iPrecision, 3) when a precision is set. NaN
-// writes "0" and magnitudes beyond 3.403e38 are clamped to it.
+// writes "0" and magnitudes beyond 3.403e38 are clamped to it; a whole
+// number beyond 32 bits keeps a point, as the file writer writes it.
 //
 // Without a stream (a null one, or after EndStream) nothing is written but
 // every state changes as if it had been. The results of single writes are not

@@ -25,7 +25,8 @@ constexpr double kPositionTolerance = 1e-4;
 // Positions are written with at most this many significant digits (and as
 // many fraction digits).
 constexpr int kPositionDigits = 6;
-// Room for a position number: zaz_ftoa writes at most 39 integer digits.
+// Room for a position number: RealText writes at most 39 integer digits and
+// ".0".
 constexpr int kNumberText = 64;
 // Move operands beyond these magnitudes are written as a whole text matrix
 // (the PDF/A-1 number limit, and the 32-bit integer range).
@@ -233,7 +234,7 @@ void CContentGeneratorEx::WriteMove(double& tx, double& ty, const char* op) {
     const int digits = m_iPrecision == -1 || m_iPrecision > kPositionDigits ? kPositionDigits : m_iPrecision;
     char text[kNumberText];
     const auto write = [&](double& value) {
-        const char* written = zaz_ftoa(text, kNumberText, digits, digits, value);
+        const char* written = RealText(value, text, kNumberText, digits, digits);
         WriteText(written);
         // Read back as written whatever the host's locale: strtod would
         // stop at the point under a decimal comma.

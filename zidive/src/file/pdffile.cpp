@@ -133,7 +133,7 @@ bool CFile::BeginReading(IByteStream* stream, bool update, bool fdf) {
         return false;
     }
     m_pParser = std::make_unique<CParser>(this);
-    m_nHeaderOffset = 0;
+    m_nHeaderOffset = m_nRebuiltHeaderOffset = 0;
     m_version = {0, 0};
     m_bModified = false;
     m_bFdf = fdf;
@@ -807,7 +807,7 @@ bool CFile::Create(IByteStream* stream, const CString& id, bool objectStreams) {
     m_ids = std::move(ids);
     m_pParser = std::make_unique<CParser>(this);
     m_pWriter->BeginNewFile();
-    m_nHeaderOffset = 0;
+    m_nHeaderOffset = m_nRebuiltHeaderOffset = 0;
     m_xrefKind = eXRefNone;
     m_nStartXRef = 0;
     m_xrefTable.Clear();

@@ -278,7 +278,11 @@ bool CFileWriter::FlushPendingObjectStreams() {
 }
 
 bool CFileWriter::Flush() {
-    if (!m_file.m_bModified) return true;
+    // Objects changed since the last flush (or since opening for an update)
+    // without a store are written here too.
+    if (!m_file.m_bModified && (m_file.m_outputStream == nullptr ||
+                                !CGenerator::HasObjectsToStore(m_file.m_xrefTable, m_nRevisionStart)))
+        return true;
     if (m_file.m_outputStream == nullptr || !m_file.DrawMissingIdentifiers()) return false;
     BeginRevision();
     // After a rebuild the section states the whole table: the sections
@@ -288,6 +292,7 @@ bool CFileWriter::Flush() {
     const bool complete = m_file.m_bTableRebuilt;
     const long long previous = complete ? 0 : m_file.m_nStartXRef;
     const long long revisionStart = m_nRevisionStart;
+    if (complete) RenewObjectsBeforeHeader();
 
     // The objects still being collected are written last: the pass over the
     // table must not write their streams half filled.
@@ -318,6 +323,20 @@ bool CFileWriter::Flush() {
     return true;
 }
 
+void CFileWriter::RenewObjectsBeforeHeader() {
+    const long long header = m_file.GetRebuiltHeaderOffset();
+    if (header == 0) return;
+    std::vector<std::pair<int, int>> before;
+    m_file.m_xrefTable.ForEachEntry([header, &before](int number, const CXRefTable::CEntry& entry) {
+        if (entry.kind == CXRefTable::eInUse && entry.nFirst >= 0 && entry.nFirst < header)
+            before.emplace_back(number, entry.nSecond);
+    });
+    for (const auto& [number, generation] : before) {
+        const CObjectPtr object = m_file.GetObject(number, generation);
+        if (object != nullptr && object->Load()) object->SetDirty(true);
+    }
+}
+
 bool CFileWriter::FinishFdf() {
     const CObjectPtr trailer(new CDictionaryObject);
     if (m_file.m_root != nullptr) trailer->AddEntry("Root", m_file.m_root);
@@ -330,7 +349,8 @@ bool CFileWriter::FinishFdf() {
 CObjectPtr CFileWriter::BuildTrailer(long long previous) {
     const CObjectPtr trailer(new CDictionaryObject);
     trailer->AddEntry("Size", new CIntegerObject(m_file.m_xrefTable.GetSize()));
-    if (previous > 0) trailer->AddEntry("Prev", new CIntegerObject(previous));
+    if (previous > 0)
+        trailer->AddEntry("Prev", new CIntegerObject(previous - m_file.GetRebuiltHeaderOffset()));
     if (m_file.m_root != nullptr) trailer->AddEntry("Root", m_file.m_root);
     if (m_file.m_encrypt != nullptr) trailer->AddEntry("Encrypt", m_file.m_encrypt);
     if (m_file.m_info != nullptr) trailer->AddEntry("Info", m_file.m_info);

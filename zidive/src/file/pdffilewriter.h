@@ -77,6 +77,10 @@ private:
     // was written from position changedFrom on.
     bool FlushOutput(long long changedFrom);
     bool FlushPendingObjectStreams();
+    // A rebuild may have found objects before the header, which no position
+    // counted from the header reaches: they are written anew, to be listed
+    // by the complete section (one that does not load is listed as free).
+    void RenewObjectsBeforeHeader();
     CObjectPtr BuildTrailer(long long previous);
     // The end of an FDF file: its trailer naming the root, with no
     // cross-reference data.

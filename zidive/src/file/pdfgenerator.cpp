@@ -232,12 +232,14 @@ struct CListedEntry {
 class CSectionListing {
 public:
     // compressed: whether the section can list entries in object streams (a
-    // table cannot).
-    CSectionListing(CXRefTable& table, long long revisionStart, bool compressed)
+    // table cannot); header: where the header stands in positions of the
+    // table (after a rebuild, which counts from the input's first byte).
+    CSectionListing(CXRefTable& table, long long revisionStart, bool compressed, long long header)
         : m_table(table),
           m_nSize(table.GetSize()),
           m_nRevisionStart(revisionStart),
-          m_bCompressed(compressed) {}
+          m_bCompressed(compressed),
+          m_nHeader(header) {}
 
     int Size() const { return m_nSize; }
     bool IsUpdate() const { return m_nRevisionStart > 0; }
@@ -251,7 +253,10 @@ public:
             case CXRefTable::eInUse:
                 if (entry.nFirst < 0) return {CListedEntry::eFree};
                 if (entry.nFirst < m_nRevisionStart) return {};
-                return {CListedEntry::eInUse, entry.nFirst, entry.nSecond};
+                // Positions are counted from the header: one before it is
+                // reached by none.
+                if (entry.nFirst < m_nHeader) return {CListedEntry::eFree};
+                return {CListedEntry::eInUse, entry.nFirst - m_nHeader, entry.nSecond};
             case CXRefTable::eCompressed:
                 if (m_bCompressed && PositionOf(static_cast<int>(entry.nFirst)) >= m_nRevisionStart)
                     return {CListedEntry::eCompressed, entry.nFirst, entry.nSecond};
@@ -286,6 +291,7 @@ private:
     const int m_nSize;
     const long long m_nRevisionStart;
     const bool m_bCompressed;
+    const long long m_nHeader;
     int m_nFreeAbove = 0;
     int m_nScanned = 1;
 };
@@ -430,6 +436,10 @@ long long CGenerator::HeaderOffset() const {
     return m_pFile != nullptr ? m_pFile->GetHeaderOffset() : 0;
 }
 
+long long CGenerator::RebuiltHeaderOffset() const {
+    return m_pFile != nullptr ? m_pFile->GetRebuiltHeaderOffset() : 0;
+}
+
 bool CGenerator::SeekToEnd() {
     // Still where the last object ended: nothing was written since.
     if (m_nObjectsEnd >= 0 && m_output->Tell() == m_nObjectsEnd) return true;
@@ -554,22 +564,39 @@ void CGenerator::GenerateRevSep() {
     Write("\n");
 }
 
+namespace {
+
+// An update stores every changed object; a new file those written and
+// changed since, whose entries would name what they held before (its owner
+// stores its new objects itself, and one never stored may be meant for
+// nothing).
+bool IsStoredAtFlush(const CXRefTable::CEntry& entry, long long revisionStart) {
+    if (entry.pObject == nullptr) return false;  // never loaded, hence unchanged
+    const bool written =
+        entry.kind == CXRefTable::eCompressed || (entry.kind == CXRefTable::eInUse && entry.nFirst >= 0);
+    if (revisionStart == 0 && !written) return false;
+    const CObjectPtr object(entry.pObject);
+    return object->Tell() < 0 && !object->IsLocked();
+}
+
+}  // namespace
+
 bool CGenerator::StoreObjects(CXRefTable& table, long long revisionStart) {
     // Storing may add objects (the length of a stream), which are stored in
-    // turn. An update stores every changed object; a new file those written
-    // and changed since, whose entries would name what they held before (its
-    // owner stores its new objects itself, and one never stored may be
-    // meant for nothing).
+    // turn.
     bool stored = true;
     table.ForEachEntry([&stored, revisionStart](int, const CXRefTable::CEntry& entry) {
-        if (!stored || entry.pObject == nullptr) return;  // never loaded, hence unchanged
-        const bool written =
-            entry.kind == CXRefTable::eCompressed || (entry.kind == CXRefTable::eInUse && entry.nFirst >= 0);
-        if (revisionStart == 0 && !written) return;
-        const CObjectPtr object(entry.pObject);
-        if (object->Tell() < 0 && !object->IsLocked()) stored = object->Store(true);
+        if (stored && IsStoredAtFlush(entry, revisionStart)) stored = CObjectPtr(entry.pObject)->Store(true);
     });
     return stored;
+}
+
+bool CGenerator::HasObjectsToStore(CXRefTable& table, long long revisionStart) {
+    bool found = false;
+    table.ForEachEntry([&found, revisionStart](int, const CXRefTable::CEntry& entry) {
+        found = found || IsStoredAtFlush(entry, revisionStart);
+    });
+    return found;
 }
 
 long long CGenerator::GetLength() const {
@@ -592,7 +619,7 @@ void CGenerator::WriteXrefLine(long long first, int generation, char kind) {
 void CGenerator::GenerateXref(long long position, CXRefTable& table, long long revisionStart) {
     m_output->Seek(position + HeaderOffset());
     Write("xref\n");
-    CSectionListing listing(table, revisionStart, false);
+    CSectionListing listing(table, revisionStart, false, RebuiltHeaderOffset());
     const int size = listing.Size();
     const auto subsection = [this](int first, int count) {
         WriteInt(first);
@@ -636,7 +663,7 @@ long long CGenerator::GenerateXrefStm(long long position, CXRefTable& table, lon
     stream->Lock();
     stream->SetValueObject(trailer != nullptr ? trailer : CObjectPtr(new CDictionaryObject()));
     stream->AddEntry("Type", new CNameObject("XRef"));
-    CSectionListing listing(table, revisionStart, true);
+    CSectionListing listing(table, revisionStart, true, RebuiltHeaderOffset());
     const int size = listing.Size();
     stream->AddEntry("Size", new CIntegerObject(size));
     // New data mark the stream dirty, so it is placed after that.
@@ -707,7 +734,7 @@ void CGenerator::GenerateTrailer(const CObjectPtr& trailer, long long startxref)
     }
     if (startxref != 0) {
         Write("startxref\n");
-        WriteInt(startxref);
+        WriteInt(startxref - RebuiltHeaderOffset());
         Write("\n");
     }
     Write("%%EOF\n");
@@ -769,9 +796,18 @@ void CGenerator::WriteInt(long long value) {
 
 void CGenerator::WriteReal(double value) {
     char text[kNumberText];
-    const char* written = ftoa(value, text, sizeof text);
-    Write(written);
-    if (std::fabs(value) > kLargestRealWithoutPoint && std::strchr(written, '.') == nullptr) Write(".0");
+    Write(RealText(value, text, sizeof text));
+}
+
+const char* CGenerator::RealText(double value, char* buffer, int size, int digits, int fractionDigits) {
+    char* written = zaz_ftoa(buffer, size, digits, fractionDigits, value);
+    // NaN, written "0", is no number beyond 32 bits.
+    if (written == nullptr || !(std::fabs(value) > kLargestRealWithoutPoint) ||
+        std::strchr(written, '.') != nullptr)
+        return written;
+    const std::size_t length = std::strlen(written);
+    if (length + 3 <= static_cast<std::size_t>(size)) std::memcpy(written + length, ".0", 3);
+    return written;
 }
 
 void CGenerator::WriteName(const char* text) {

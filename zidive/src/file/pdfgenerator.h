@@ -84,6 +84,8 @@ public:
     // its new objects itself, only those written before. False at the first
     // object that fails.
     bool StoreObjects(CXRefTable& table, long long revisionStart);
+    // Whether StoreObjects would write an object of table.
+    static bool HasObjectsToStore(CXRefTable& table, long long revisionStart);
     // The output's length: where a cross-reference section would start.
     long long GetLength() const;
     // The cross-reference table of the revision, written at position. A new
@@ -122,6 +124,11 @@ public:
     // its first character. With zeroPad the buffer is filled with "0" up to
     // size - 1 characters and no sign is written.
     static char* ftoa(double value, char* buffer, int size);
+    // The text WriteReal writes, with zaz_ftoa's significant digits and
+    // largest number of fraction digits: a whole number of more than 32 bits
+    // keeps a point. size must leave room for ".0" after any digits.
+    static const char* RealText(double value, char* buffer, int size, int digits = 0,
+                                int fractionDigits = -1);
     static char* ltoa(long value, char* buffer, int size, bool zeroPad);
     static char* i64toa(long long value, char* buffer, int size, bool zeroPad);
     // Upper-case hexadecimal of the value taken as unsigned.
@@ -192,6 +199,9 @@ private:
     // Where the file's header starts in the output: the recorded positions
     // of objects, their data and signature placeholders count from there.
     long long HeaderOffset() const;
+    // What the file's rebuild set aside of the header offset: positions
+    // written into sections and trailers are counted from the header.
+    long long RebuiltHeaderOffset() const;
 
     // Output buffer of a file: most objects, their stream data included, go
     // to the file in one write.

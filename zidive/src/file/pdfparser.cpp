@@ -403,6 +403,11 @@ CObjectPtr CParser::ParseDictionary() {
         if (value) {
             dictionary->AddEntry(key.c_str(), value);
             ++added;
+        } else if (m_pScanner->m_token == CScanner::eTokenInvalid) {
+            // A value that reads as no token (a hexadecimal string with a
+            // byte that is no digit, skipped through its ">") is left out:
+            // the entries after it still belong to the dictionary.
+            m_pScanner->GetToken();
         }
     }
     // The signature value is never encrypted: what was decrypted is noise.

@@ -224,6 +224,7 @@ bool CFile::RecoverXRefTable(bool keep, bool needTrailer) {
         sectionEntries = SectionEntries();
         m_bOpened = false;
         m_xrefTable.Clear();
+        m_nRebuiltHeaderOffset += m_nHeaderOffset;
         m_nHeaderOffset = 0;
     }
     const bool recording = scanner.m_bRecordPositions;

@@ -490,6 +490,14 @@ bool BeginsStructure(std::string_view line) {
 
 bool CScanner::LineBeginsStructure(CCursor& input) {
     const long long start = input.Tell();
+    // An indented header begins a structure too; an indent longer than a
+    // line prefix is not looked past.
+    for (std::size_t indent = 0; indent < kStructureLinePrefix; ++indent) {
+        const int c = input.Peek();
+        if (c < 0 || c == '\r' || c == '\n' || m_iCharType[static_cast<unsigned char>(c)] != eWhiteSpace)
+            break;
+        input.Skip();
+    }
     std::array<char, kStructureLinePrefix> line{};
     std::size_t length = 0;
     for (int c; length < line.size() && (c = input.Peek()) >= 0 && c != '\r' && c != '\n'; ++length) {

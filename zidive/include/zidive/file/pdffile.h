@@ -74,6 +74,10 @@ public:
     // to it.
     long long GetHeaderOffset() const { return m_nHeaderOffset; }
     void SetHeaderOffset(long long offset) { m_nHeaderOffset = offset; }
+    // Where the header stood before a rebuild, which counts positions from
+    // the input's first byte: what the file writes after it counts from the
+    // header, as the file's readers do. 0 without a rebuild.
+    long long GetRebuiltHeaderOffset() const { return m_nRebuiltHeaderOffset; }
     // Stream lengths given by reference as the parser settled them, by
     // object number: a chain of streams each taking its Length from the next
     // would otherwise be parsed down the chain again at every load. Valid for
@@ -209,8 +213,9 @@ public:
     virtual bool StoreObject(const CObjectPtr& object, bool withReferences);
     // Writes the pending object streams, the cross-reference section and the
     // trailer of the current revision; true at once when nothing was written
-    // since the last flush. A new file's objects must have been stored
-    // before; an updated file's dirty objects are stored here.
+    // or changed since the last flush. A new file's objects must have been
+    // stored before (those changed after a flush are stored again here); an
+    // updated file's dirty objects are stored here.
     bool Flush();
     // Writes the pending object stream of category now; true when there is
     // none.
@@ -310,6 +315,7 @@ private:
     CObjectMap* InputMap(CFile* input);
 
     long long m_nHeaderOffset = 0;
+    long long m_nRebuiltHeaderOffset = 0;
     // A cross-reference section of the chain of revisions: a stream, or the
     // position of a table.
     struct CSection {
