@@ -164,16 +164,21 @@ void CToUnicodeDecoder::LoadProgramCidUnicodes(ICidKeyedFont* font) {
     auto* stream = dynamic_cast<IStreamFont*>(font);
     if (stream == nullptr || !font->IsEmbedded()) return;
     const IStreamFont::TFormat format = stream->GetFontFileFormat();
-    if (format != IStreamFont::eTrueType && format != IStreamFont::eOpenTypeTrueType) return;
+    const bool trueType = format == IStreamFont::eTrueType || format == IStreamFont::eOpenTypeTrueType;
+    const bool cff = format == IStreamFont::eCFF || format == IStreamFont::eOpenTypeCFF;
+    if (!trueType && !cff) return;
     ZAZ::CBasicString<unsigned short> name;
     font->GetName(name);
     const std::unique_ptr<PDF::CFontProgram> program(
         PDF::CFontProgram::Create(stream->GetFontFile(), name, false));
     if (program == nullptr) return;
+    // A CID-keyed CFF program names no glyph; a bare one under a CID font
+    // is reached with its glyph indices as CIDs, and its names give the text.
+    if (cff && program->OnIsCID()) return;
     const unsigned short* unicodes = program->OnGetGIDToUnicodeMap();
     const int glyphs = program->OnGetGlyphCount();
     if (unicodes == nullptr || glyphs <= 0) return;
-    const int cids = font->GetCidToGidMap({});
+    const int cids = cff ? -1 : font->GetCidToGidMap({});
     if (cids < 0) {
         m_cidUnicodes.assign(unicodes, unicodes + glyphs);
         return;

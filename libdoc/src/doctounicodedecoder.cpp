@@ -167,6 +167,10 @@ void CToUnicodeDecoder::AppendResult(ZAZ::CBasicString<unsigned short>& text, co
 
 std::int64_t CToUnicodeDecoder::Find(CResult& result, const CBytes& bytes, bool& known) const {
     std::int64_t length = m_codes.Decode(result, bytes);
+    // A code mapped to U+0000 is one the producer had no text for: as good
+    // as unmapped, and read as U+FFFD when no other source knows it.
+    if (length > 0 && result.GetKind() == CResult::eUnit && result.GetUnit() == 0)
+        result = CResult::Unit(kReplacement);
     known = length > 0 && (result.GetKind() != CResult::eUnit || result.GetUnit() != kReplacement);
     if (length == 0) length = m_fallback.Decode(result, bytes);
     return length;
@@ -401,14 +405,15 @@ void CToUnicodeDecoder::LoadBuiltinEncoding(ISimpleStreamFont* font, THeuristic 
 }
 
 // A TrueType program's glyphs are reached as a viewer reaches them without
-// an encoding: a non-symbolic font through the standard encoding's names in
-// its Unicode subtable, a symbolic one by the code in its symbol subtable
+// an encoding: a non-symbolic font through WinAnsiEncoding's names in its
+// Unicode subtable, a symbolic one by the code in its symbol subtable
 // (0xF000 + code), else in its Macintosh subtable. A glyph reached by code
-// reads as the Unicode value the program gives it, else as the code.
+// reads as the Unicode value the program gives it, else as WinAnsiEncoding's
+// character of the code: never as a control character (0x80 to 0x9F).
 void CToUnicodeDecoder::LoadTrueTypeEncoding(ISimpleStreamFont* font,
                                              const ZAZ::CBasicString<unsigned short>& name,
                                              THeuristic heuristic) {
-    LoadStandardEncoding();
+    LoadEncoding(PDF::g_iWinAnsiEncoding);
     const std::unique_ptr<PDF::CFontProgram> program(
         PDF::CFontProgram::Create(font->GetFontFile(), name, false));
     if (program == nullptr) return;
@@ -426,7 +431,7 @@ void CToUnicodeDecoder::LoadTrueTypeEncoding(ISimpleStreamFont* font,
         const unsigned short value = unicodes != nullptr ? unicodes[glyph] : 0;
         byCode[code] = value != 0 && (value < kSymbolArea || value > kSymbolArea + 0xFF)
                            ? value
-                           : static_cast<unsigned short>(code);
+                           : UnicodeOfGlyph(PDF::g_iWinAnsiEncoding[code]);
     }
     LoadUnicodeRuns(byCode);
 }

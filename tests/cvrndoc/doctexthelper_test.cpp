@@ -355,9 +355,14 @@ INSTANTIATE_TEST_SUITE_P(
                        "beginbfrange <00> <02> [<0066006C> <D83DDE00> <0041>] endbfrange", "00 01 02",
                        "fl|<D83D><DE00>|A"},
         TToUnicodeCase{"CidsAreTakenAsUnits", "begincidrange <10> <11> 65 endcidrange", "11", "B"},
+        // A code mapped to U+0000 has no text: it reads as an unmapped one.
         TToUnicodeCase{"IdentityFromU0000", "beginbfrange <0000> <00FF> <0000> endbfrange", "0000 0041 0030",
-                       "|A|0"},
-        TToUnicodeCase{"CidsFromZero", "begincidrange <00> <7F> 0 endcidrange", "00 41", "|A"},
+                       "<FFFD>|A|0"},
+        TToUnicodeCase{"CidsFromZero", "begincidrange <00> <7F> 0 endcidrange", "00 41", "<FFFD>|A"},
+        TToUnicodeCase{"ZeroDestinationsAreUnmapped",
+                       "begincodespacerange <0000> <FFFF> endcodespacerange "
+                       "beginbfchar <0001> <0000> <0002> <0041> endbfchar",
+                       "0001 0002", "<FFFD>|A"},
         TToUnicodeCase{"EmptyDestinationGivesNoText", "beginbfchar <01> <> <02> <0042> endbfchar", "01 02 01",
                        "|B|"},
         TToUnicodeCase{"LaterEntriesWin",
@@ -484,6 +489,10 @@ TEST(ToUnicodeDecoderTest, SimpleFontsUseTheirEncodings) {
     font->m_encoding = winAnsi;
     EXPECT_EQ(FontText(font, "41 42"), "Z|B")
         << "the encoding answers for the codes the ToUnicode CMap leaves out";
+
+    font->m_toUnicode = new CToUnicodeDouble("beginbfchar <41> <0000> <01> <0000> endbfchar");
+    EXPECT_EQ(FontText(font, "41 01"), "A|<FFFD>")
+        << "a code mapped to U+0000 takes the encoding's text, U+FFFD where it has none";
 }
 
 TEST(ToUnicodeDecoderTest, Type3FontsTakeStandardEncodingUnlessSymbolic) {

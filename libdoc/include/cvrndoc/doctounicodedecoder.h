@@ -146,7 +146,8 @@ private:
     void LoadTrueTypeEncoding(ISimpleStreamFont* font, const ZAZ::CBasicString<unsigned short>& name,
                               THeuristic heuristic);
     // The Unicode value of each CID of a CID-keyed TrueType font through its
-    // program's character map; empty when the program gives none.
+    // program's character map, or of a bare CFF program through its glyph
+    // names; empty when the program gives none.
     void LoadProgramCidUnicodes(ICidKeyedFont* font);
     // The Unicode of a glyph name at code: the glyph list, else its numeric
     // form; 0 for none.

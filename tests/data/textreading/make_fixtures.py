@@ -4,8 +4,15 @@ for each way a font gives its text without a complete ToUnicode map:
 
     make_fixtures.py FOLDER
 
-Each page shows "Hello World". The TrueType programs are subsets of Liberation
-Sans made with fontTools, their character maps rewritten per page.
+Each page shows "Hello World", except the two below. The TrueType programs are
+subsets of Liberation Sans made with fontTools, their character maps rewritten
+per page.
+
+truetype-c1-*.pdf show the codes 0x80 to 0x9F in a TrueType program without
+/Encoding whose glyphs are WinAnsiEncoding's characters there.
+cid-cff-zero-tounicode.pdf shows "Open Access" in a bare CFF program (Nimbus
+Sans) under a Type 0 font whose ToUnicode maps every code but those of O, A
+and the space to <0000>.
 """
 import io
 import os
@@ -19,17 +26,21 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from pdfwriter import write_pdf  # noqa: E402
 
 SOURCE = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
+NIMBUS = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"
 TEXT = "Hello World"
+# The codes 0x80 to 0x9F that WinAnsiEncoding gives a character.
+C1_CODES = [code for code in range(0x80, 0xA0) if code not in (0x81, 0x8D, 0x8F, 0x90, 0x9D)]
+C1_TEXT = bytes(C1_CODES).decode("cp1252")
 
 
-def subset_font():
+def subset_font(source=SOURCE, text=TEXT):
     options = subset.Options()
     options.glyph_names = True
     options.notdef_outline = True
     options.name_IDs = ["*"]
-    font = TTFont(SOURCE)
+    font = TTFont(source)
     subsetter = subset.Subsetter(options)
-    subsetter.populate(text=TEXT)
+    subsetter.populate(text=text)
     subsetter.subset(font)
     return font
 
@@ -55,9 +66,9 @@ def with_cmap(font, subtables, names=False):
     return out.getvalue()
 
 
-def unicode_map(font):
+def unicode_map(font, text=TEXT):
     best = font.getBestCmap()
-    return {code: best[code] for code in map(ord, TEXT)}
+    return {code: best[code] for code in map(ord, text)}
 
 
 def stream(entries, data):
@@ -84,18 +95,42 @@ def page(font_object, content, extra=None, resources=""):
     return bodies + (extra or [])
 
 
-def simple_truetype(folder, name, flags, subtables, program):
-    glyphs = unicode_map(program)
-    codes = {ord(c): glyphs[ord(c)] for c in TEXT}
-    font = ("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Fixture /FirstChar 32 /LastChar 114"
-            " /Widths [%s] /FontDescriptor 6 0 R >>" % widths(program, codes, 32, 114))
+def simple_truetype(folder, name, flags, subtables, program, codes=None, shown=b"Hello World", names=False):
+    if codes is None:
+        glyphs = unicode_map(program)
+        codes = {ord(c): glyphs[ord(c)] for c in TEXT}
+    first, last = min(codes), max(codes)
+    font = ("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Fixture /FirstChar %d /LastChar %d"
+            " /Widths [%s] /FontDescriptor 6 0 R >>" % (first, last, widths(program, codes, first, last)))
     descriptor = ("<< /Type /FontDescriptor /FontName /ABCDEF+Fixture /Flags %d /FontBBox [0 -210 1000 900]"
                   " /ItalicAngle 0 /Ascent 900 /Descent -210 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>"
                   % flags)
-    data = with_cmap(program, subtables)
-    bodies = page(font, b"BT /F1 24 Tf 20 100 Td (Hello World) Tj ET",
+    data = with_cmap(program, subtables, names)
+    escaped = b"".join(b"\\%03o" % byte for byte in shown)
+    bodies = page(font, b"BT /F1 24 Tf 20 100 Td (" + escaped + b") Tj ET",
                   [descriptor, stream(b"/Length1 %d" % len(data), data)])
     write_pdf(os.path.join(folder, name), bodies)
+
+
+def truetype_c1_pages(folder):
+    """The codes 0x80 to 0x9F without /Encoding, the glyphs those of
+    WinAnsiEncoding's characters there: a (3,1) map of the characters, a
+    (3,0) map of the codes over 0xF000 (with the post table's names or
+    without), or a (1,0) map of the codes."""
+    for name, flags, table, names in (("truetype-c1-unicode-nonsymbolic.pdf", 32, "unicode", False),
+                                      ("truetype-c1-unicode-symbolic.pdf", 4, "unicode", False),
+                                      ("truetype-c1-symbol-symbolic.pdf", 4, "symbol", False),
+                                      ("truetype-c1-symbol-symbolic-names.pdf", 4, "symbol", True),
+                                      ("truetype-c1-symbol-nonsymbolic.pdf", 32, "symbol", False),
+                                      ("truetype-c1-symbol-noflags.pdf", 0, "symbol", False),
+                                      ("truetype-c1-mac-nonsymbolic.pdf", 32, "mac", False)):
+        program = subset_font(text=C1_TEXT)
+        by_unicode = unicode_map(program, C1_TEXT)
+        codes = {code: by_unicode[ord(c)] for code, c in zip(C1_CODES, C1_TEXT)}
+        subtables = {"unicode": [(3, 1, 4, by_unicode)],
+                     "symbol": [(3, 0, 4, {0xF000 + code: glyph for code, glyph in codes.items()})],
+                     "mac": [(1, 0, 6, codes)]}[table]
+        simple_truetype(folder, name, flags, subtables, program, codes, bytes(C1_CODES), names)
 
 
 def truetype_pages(folder):
@@ -141,6 +176,38 @@ def cid_truetype_page(folder):
     write_pdf(os.path.join(folder, "cid-truetype-without-tounicode.pdf"), bodies)
 
 
+def cid_cff_zero_tounicode_page(folder):
+    """The shape of a producer that maps codes it has no text for to
+    <0000>: Identity-H over a bare CFF program, CID = glyph index."""
+    text = "Open Access"
+    program = subset_font(NIMBUS, text)
+    data = program.getTableData("CFF ")
+    order = program.getGlyphOrder()
+    best = program.getBestCmap()
+    gids = [order.index(best[ord(c)]) for c in text]
+    entries = b"".join(b"<%04X> <%04X>\n" % (g, ord(c) if c in "OA " else 0)
+                       for g, c in sorted(set(zip(gids, text))))
+    cmap = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+            b"/CMapName /Zeros def /CMapType 2 def\n"
+            b"1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+            b"%d beginbfchar\n" % len(set(gids)) + entries + b"endbfchar\n"
+            b"endcmap CMapName currentdict /CMap defineresource pop end end")
+    scale = 1000 / program["head"].unitsPerEm
+    w = " ".join("%d [%d]" % (g, round(program["hmtx"][order[g]][0] * scale)) for g in sorted(set(gids)))
+    descendant = ("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDEF+NimbusSans-Regular"
+                  " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                  " /FontDescriptor 7 0 R /DW 600 /W [%s] >>" % w)
+    descriptor = ("<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 4"
+                  " /FontBBox [0 -210 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -210 /CapHeight 700"
+                  " /StemV 80 /FontFile3 8 0 R >>")
+    shown = b"".join(b"%04X" % g for g in gids)
+    bodies = page("<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+NimbusSans-Regular /Encoding /Identity-H"
+                  " /DescendantFonts [6 0 R] /ToUnicode 9 0 R >>",
+                  b"BT /F1 24 Tf 20 100 Td <" + shown + b"> Tj ET",
+                  [descendant, descriptor, stream(b"/Subtype /CIDFontType0C", data), stream(b"", cmap)])
+    write_pdf(os.path.join(folder, "cid-cff-zero-tounicode.pdf"), bodies)
+
+
 def partial_tounicode_page(folder):
     # The map gives "H" and "W" only; the encoding has the rest.
     cmap = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
@@ -169,9 +236,11 @@ def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     truetype_pages(folder)
+    truetype_c1_pages(folder)
     type3_page(folder, "type3-a-names.pdf", "a")
     type3_page(folder, "type3-g-names.pdf", "g")
     cid_truetype_page(folder)
+    cid_cff_zero_tounicode_page(folder)
     partial_tounicode_page(folder)
     transformed_form_page(folder)
 

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -150,18 +151,14 @@ std::string WriteLines(CContentGeneratorEx& g, const std::vector<TLine>& lines, 
     return manifest;
 }
 
-// A page of the lines in font; its manifest starts with the font's line.
-std::string AddPage(CCreator& creator, CFont* font, const TFaceRequest& request) {
+// Appends a page whose content write(generator) writes.
+template <class Write>
+void AddContentPage(CCreator& creator, Write write) {
     const CObjectPtr resources(new CDictionaryObject());
     ZAZ::CObjectPtr<ZAZ::CMemoryStream> content(new ZAZ::CMemoryStream());
-    std::string manifest = std::string("{\"font\":\"/usr/share/fonts/") + request.path +
-                           "\",\"index\":" + std::to_string(request.index) +
-                           ",\"simple\":" + (request.encoding[0] == 'W' ? "true" : "false") + "}\n";
     {
         CContentGeneratorEx g(&creator, resources, content.Get());
-        g.SetFont(font);
-        CTransformMatrix line;
-        manifest += WriteLines(g, Script(request.face != nullptr), line);
+        write(g);
         EXPECT_TRUE(g.EndStream());
     }
     content->Reset();
@@ -173,7 +170,31 @@ std::string AddPage(CCreator& creator, CFont* font, const TFaceRequest& request)
     page->AddEntry("MediaBox", static_cast<CObjectPtr>(CRect(0, 0, 612, 792)));
     page->AddEntry("Contents", contents);
     EXPECT_GT(creator.GetPageTree()->AddPage(page, -1), 0);
+}
+
+// A page of the lines in font; its manifest starts with the font's line.
+std::string AddPage(CCreator& creator, CFont* font, const TFaceRequest& request) {
+    std::string manifest = std::string("{\"font\":\"/usr/share/fonts/") + request.path +
+                           "\",\"index\":" + std::to_string(request.index) +
+                           ",\"simple\":" + (request.encoding[0] == 'W' ? "true" : "false") + "}\n";
+    AddContentPage(creator, [&](CContentGeneratorEx& g) {
+        g.SetFont(font);
+        CTransformMatrix line;
+        manifest += WriteLines(g, Script(request.face != nullptr), line);
+    });
     return manifest + "page\n";
+}
+
+// The face of the request embedded in the creating document, whole or as a
+// subset completed when the document ends.
+CFont* EmbeddedFont(CCreator& creator, const TFaceRequest& request, bool subset) {
+    const std::string path = std::string("/usr/share/fonts/") + request.path;
+    const std::vector<unsigned short> face =
+        request.face != nullptr
+            ? std::vector<unsigned short>(request.face, request.face + std::strlen(request.face) + 1)
+            : std::vector<unsigned short>();
+    return creator.CreateEmbeddedFont(Testing::Memory(Testing::FileBytes(path)).Get(),
+                                      face.empty() ? nullptr : face.data(), request.encoding, subset, true);
 }
 
 // Whole programs, and subsets completed when the document ends from the
@@ -191,13 +212,7 @@ TEST_P(ContentGeneratorTextPages, TextLandsWhereItWasMeant) {
     for (const TFaceRequest& request : kRequests) {
         const std::string path = std::string("/usr/share/fonts/") + request.path;
         if (!fs::exists(path)) GTEST_SKIP() << "needs " << path;
-        const std::vector<unsigned short> face =
-            request.face != nullptr
-                ? std::vector<unsigned short>(request.face, request.face + std::strlen(request.face) + 1)
-                : std::vector<unsigned short>();
-        CFont* font = made.creator.CreateEmbeddedFont(Testing::Memory(Testing::FileBytes(path)).Get(),
-                                                      face.empty() ? nullptr : face.data(), request.encoding,
-                                                      GetParam(), true);
+        CFont* font = EmbeddedFont(made.creator, request, GetParam());
         ASSERT_NE(font, nullptr) << path;
         manifest += AddPage(made.creator, font, request);
     }
@@ -295,6 +310,42 @@ TEST(ContentGeneratorTextPeer, NotdefDroppedUnderPdfA2) {
     for (const auto& [x, y] : origins) {
         EXPECT_NEAR(x, 72 + (aWidth + notdefWidth) * 0.02, 0.05);
         EXPECT_NEAR(y, 700, 0.05);
+    }
+}
+
+// Characters a CFF face lacks are drawn with its bullet, which its program
+// names no character: the ToUnicode map written gives it U+FFFD, so that
+// the peers read a replacement where the character was, not nothing.
+TEST(ContentGeneratorTextPeer, LackingCharactersReadAsReplacements) {
+    if (!Testing::Succeeds("{ command -v pdftotext && command -v mutool; } >/dev/null"))
+        GTEST_SKIP() << "needs poppler-utils and mupdf-tools";
+    const TFaceRequest faces[] = {
+        {"opentype/urw-base35/NimbusSans-Regular.otf", nullptr, 0, "Identity-H"},
+        {"opentype/noto/NotoSansCJK-Regular.ttc", "NotoSansCJKsc-Regular", 2, "Identity-H"},
+    };
+    const std::u16string text = u"A\uE001B";
+    for (const TFaceRequest& request : faces) {
+        SCOPED_TRACE(request.path);
+        const std::string path = std::string("/usr/share/fonts/") + request.path;
+        if (!fs::exists(path)) GTEST_SKIP() << "needs " << path;
+        CCreatorFonts made;
+        ASSERT_TRUE(made.created);
+        CFont* font = EmbeddedFont(made.creator, request, true);
+        ASSERT_NE(font, nullptr);
+        AddContentPage(made.creator, [&](CContentGeneratorEx& g) {
+            g.SetFont(font);
+            g.SetFontSize(12);
+            g.SetTextPosition(72, 700);
+            EXPECT_FALSE(g.ShowTextEx(Units(text), nullptr, static_cast<int>(text.size()), true));
+        });
+        made.Reread();
+        const fs::path pdf =
+            fs::path(::testing::TempDir()) / ("generatorlacking-" + std::to_string(getpid()) + ".pdf");
+        Testing::SaveFile(pdf, std::vector<unsigned char>(made.written.begin(), made.written.end()));
+        EXPECT_EQ(Testing::Output("pdftotext -q '" + pdf.string() + "' - | head -1"), "A\uFFFDB\n");
+        EXPECT_EQ(Testing::Output("mutool draw -q -F txt -o - '" + pdf.string() + "' 2>/dev/null | head -1"),
+                  "A\uFFFDB\n");
+        fs::remove(pdf);
     }
 }
 

@@ -4,9 +4,10 @@
 // pages of tests/data/textreading/make_fixtures.py, against pdftotext and
 // mutool:
 // TrueType programs without an encoding (Unicode, symbol and Macintosh
-// character maps), Type 3 glyphs named by their codes, a CID-keyed TrueType
-// font without ToUnicode, a ToUnicode map that covers some codes only, and
-// text in a scaled and turned form.
+// character maps, and their codes 0x80 to 0x9F), Type 3 glyphs named by
+// their codes, a CID-keyed TrueType font without ToUnicode, a ToUnicode map
+// that covers some codes only or maps codes to U+0000, and text in a scaled
+// and turned form.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -129,6 +130,41 @@ TEST_F(TextReadingPeer, CidKeyedTrueTypeWithoutToUnicodeReadsThroughItsProgram) 
     EXPECT_NE(Pdftotext("cid-truetype-without-tounicode.pdf"), kShown);
     EXPECT_EQ(Text("cid-truetype-without-tounicode.pdf"), kShown);
     EXPECT_EQ(ParsedText("cid-truetype-without-tounicode.pdf"), kShown);
+}
+
+TEST_F(TextReadingPeer, TrueTypeWithoutEncodingReadsItsHighCodesAsWinAnsi) {
+    // The codes 0x80 to 0x9F that WinAnsiEncoding gives a character. A
+    // glyph reached by its code without a character of its own reads as
+    // WinAnsiEncoding's, as pdftotext reads them all (mutool reads U+FFFD
+    // where the program has a (3,1) map only), never as a C1 control.
+    const std::string shown = "€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ";
+    const char* const pages[] = {
+        "truetype-c1-unicode-nonsymbolic.pdf",    // (3,1) map, flag 32
+        "truetype-c1-unicode-symbolic.pdf",       // (3,1) map, flag 4
+        "truetype-c1-symbol-symbolic.pdf",        // (3,0) map over 0xF080..., flag 4
+        "truetype-c1-symbol-symbolic-names.pdf",  // the same with the post table's names
+        "truetype-c1-symbol-nonsymbolic.pdf",     // (3,0) map, flag 32
+        "truetype-c1-symbol-noflags.pdf",         // (3,0) map, no flag: symbolic without /Encoding
+        "truetype-c1-mac-nonsymbolic.pdf",        // (1,0) map, flag 32
+    };
+    for (const char* page : pages) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(Pdftotext(page), shown);
+        EXPECT_EQ(Text(page), shown);
+        EXPECT_EQ(ParsedText(page), shown);
+    }
+}
+
+TEST_F(TextReadingPeer, CodesMappedToU0000ReadThroughTheProgramsGlyphNames) {
+    // A bare CFF program under a Type 0 font whose ToUnicode maps all but
+    // O, A and the space to <0000>: those codes read as their glyphs'
+    // names say. pdftotext drops them ("O" and "A" on lines of their own)
+    // and mutool gives U+FFFD.
+    const std::string page = "cid-cff-zero-tounicode.pdf";
+    EXPECT_EQ(Pdftotext(page), "O\n\nA");
+    EXPECT_EQ(Mutool(page), "O\uFFFD\uFFFD\uFFFD A\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD");
+    EXPECT_EQ(Text(page), "Open Access");
+    EXPECT_EQ(ParsedText(page), "Open Access");
 }
 
 TEST_F(TextReadingPeer, TextInATransformedFormIsPlacedThroughItsMatrix) {

@@ -102,10 +102,14 @@ TEST(ToUnicode, MapsReadAsTheFormatNeutralDecoderReadsThem) {
             DOC::CBytes bytes(&byte, 1);
             ZAZ::CBasicString<unsigned short> text;
             decoder.DecodeChar(text, bytes);
+            // A code the map gives no text (U+0000) is an unmapped one,
+            // which the decoder reads as U+FFFD.
+            std::u16string expected = TextOf(*map, static_cast<unsigned short>(code));
+            if (expected.empty()) expected = u"\uFFFD";
             EXPECT_EQ(
                 std::u16string(reinterpret_cast<const char16_t*>(static_cast<const unsigned short*>(text)),
                                text.size()),
-                TextOf(*map, static_cast<unsigned short>(code)))
+                expected)
                 << code;
         }
     }

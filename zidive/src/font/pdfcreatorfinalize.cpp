@@ -413,11 +413,30 @@ std::vector<unsigned short> GlyphUnicodes(CFont& font, CFontProgram& program, in
     return values;
 }
 
+// The text of a used glyph that no character names: the bullet that text
+// output draws for a character the font lacks reads as a replacement
+// character, not as nothing.
+constexpr unsigned short kReplacementCharacter = 0xFFFD;
+
+// Gives the used glyphs without a value kReplacementCharacter, when some
+// used glyph has one: values that name no used glyph give way to the font's
+// own map.
+void NameUnnamedGlyphs(std::vector<unsigned short>& unicodes, const bool* used) {
+    bool named = false;
+    for (std::size_t glyph = 0; glyph < unicodes.size(); ++glyph)
+        named = named || (used[glyph] && unicodes[glyph] != 0);
+    if (!named) return;
+    for (std::size_t glyph = 0; glyph < unicodes.size(); ++glyph) {
+        if (used[glyph] && unicodes[glyph] == 0) unicodes[glyph] = kReplacementCharacter;
+    }
+}
+
 // The used glyphs' values (GlyphUnicodes), else from the font's own map.
 CObjectPtr CIDToUnicode(CCreator& creator, CFont& font, CFontProgram& program, const TSubsetName& name,
                         const unsigned char* used, int count) {
     const std::unique_ptr<bool[]> flags = UsedFlags(used, count);
-    const std::vector<unsigned short> unicodes = GlyphUnicodes(font, program, count);
+    std::vector<unsigned short> unicodes = GlyphUnicodes(font, program, count);
+    NameUnnamedGlyphs(unicodes, flags.get());
     const CObjectPtr map = unicodes.empty() ? CObjectPtr()
                                             : creator.CreateToUnicode(flags.get(), count, unicodes.data(),
                                                                       true, true, name.utf16.data());
