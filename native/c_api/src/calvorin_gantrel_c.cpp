@@ -98,29 +98,34 @@ bool TQlxPdf_PageCopyOptions::Equals(TQlxPdf_PageCopyOptions* other) {
 // ---- Start-up, version texts and handle identity ----------------------------
 
 QLX_EXPORT void Qlx_Initialize(void) {
-    s_initializer.Initialize();
+    return Barrier([&]() -> void { s_initializer.Initialize(); });
 }
 
 QLX_EXPORT void Qlx_Uninitialize(void) {
-    s_initializer.Uninitialize();
+    return Barrier([&]() -> void { s_initializer.Uninitialize(); });
 }
 
 QLX_EXPORT bool Qlx_Equals(void* handle, void* other) {
-    // Values below 4096 are no objects, as everywhere in the interface.
-    if (!ZAZ::IsValidPointer(handle) || !ZAZ::IsValidPointer(other)) return false;
-    return AsApiObject(handle)->Equals(AsApiObject(other));
+    return Barrier([&]() -> bool {
+        // Values below 4096 are no objects, as everywhere in the interface.
+        if (!ZAZ::IsValidPointer(handle) || !ZAZ::IsValidPointer(other)) return false;
+        return AsApiObject(handle)->Equals(AsApiObject(other));
+    });
 }
 
 QLX_EXPORT uint32_t Qlx_GetHashCode(void* handle) {
-    return ZAZ::IsValidPointer(handle) ? AsApiObject(handle)->GetHashCode() : 0;
+    return Barrier(
+        [&]() -> uint32_t { return ZAZ::IsValidPointer(handle) ? AsApiObject(handle)->GetHashCode() : 0; });
 }
 
 QLX_EXPORT size_t Qlx_Sdk_GetVersionW(unsigned short* buffer, size_t size) {
-    return CopyText(ZAZ::CLibrary::GetInstance()->GetVersion(), buffer, size);
+    return Barrier(
+        [&]() -> size_t { return CopyText(ZAZ::CLibrary::GetInstance()->GetVersion(), buffer, size); });
 }
 
 QLX_EXPORT size_t Qlx_Sdk_GetVersionA(char* buffer, size_t size) {
-    return CopyText(ZAZ::CLibrary::GetInstance()->GetVersionA(), buffer, size);
+    return Barrier(
+        [&]() -> size_t { return CopyText(ZAZ::CLibrary::GetInstance()->GetVersionA(), buffer, size); });
 }
 
 namespace {
@@ -134,9 +139,9 @@ const unsigned short* GetProducerText() {
 }  // namespace
 
 QLX_EXPORT size_t Qlx_Sdk_GetProducerFullNameW(unsigned short* buffer, size_t size) {
-    return CopyText(GetProducerText(), buffer, size);
+    return Barrier([&]() -> size_t { return CopyText(GetProducerText(), buffer, size); });
 }
 
 QLX_EXPORT size_t Qlx_Sdk_GetProducerFullNameA(char* buffer, size_t size) {
-    return WriteTextA(GetProducerText(), buffer, size);
+    return Barrier([&]() -> size_t { return WriteTextA(GetProducerText(), buffer, size); });
 }

@@ -155,6 +155,10 @@ public:
     }
     CVRN_CAPI_HANDLE_TYPES(CVRN_CAPI_EQUALS_OVERLOAD)
 #undef CVRN_CAPI_EQUALS_OVERLOAD
+
+    // Set when a close export gave back the caller's reference: a second
+    // close of the handle (through another reference) is refused.
+    bool m_bClosedByCaller = false;
 };
 
 // A handle value as the object it designates; any value, checked or not.
