@@ -216,8 +216,8 @@ static int UsableHandles(TQlxPdf_Document* document, TQlxPdfContent_ContentGener
 }
 
 /* A close given a handle of another kind refuses it with code 2 and leaves
- * it open; a second close of a handle its caller still references (one
- * reference added) answers code 2 and gives back nothing. */
+ * it open; a second close answers code 2, and gives back nothing of a
+ * handle its caller still references (one reference added). */
 static void TestCloses(void) {
     static const TCall kCloses[] = {{"document", CloseDocument},
                                     {"content generator", CloseContentGenerator},
@@ -259,6 +259,12 @@ static void TestCloses(void) {
         }
         Qlx_Release(handles[close]);
     }
+    /* A handle whose only reference its first close gave back is gone: a
+     * second close answers code 2 without reading it. */
+    memory = EmptyMemory();
+    document = QlxPdf_Document_Create(&memory, NULL, NULL);
+    CHECK(QlxPdf_Document_Close(document));
+    CHECK(!QlxPdf_Document_Close(document) && Failed(2, kIllegalState));
     /* Null is no handle at all. */
     CHECK(!QlxPdf_Document_Close(NULL) && Failed(3, kIllegalArgument));
     Qlx_Release(text);

@@ -9,8 +9,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <tuple>
+#include <unordered_set>
 
 #include "calvorin_gantrel_error.h"
 #include "calvorin_gantrel_failures.h"
@@ -52,6 +54,40 @@ std::uint32_t HashText(std::uint32_t crc, const ZAZ::CBasicString<unsigned short
 
 std::uint32_t Crc32(std::uint32_t crc, const void* bytes, std::size_t length) {
     return static_cast<std::uint32_t>(crc32_z(crc, static_cast<const Bytef*>(bytes), length));
+}
+
+namespace {
+
+// The handle objects not destroyed yet.
+struct CLiveHandles {
+    std::mutex mutex;
+    std::unordered_set<const void*> objects;
+};
+
+CLiveHandles& LiveHandles() {
+    // Never destroyed: handles may go during static destruction.
+    static CLiveHandles* const live = new CLiveHandles();
+    return *live;
+}
+
+}  // namespace
+
+CApiObject::CApiObject(CApiObject* parent) : ZAZ::CAPIObject(parent) {
+    CLiveHandles& live = LiveHandles();
+    const std::lock_guard<std::mutex> lock(live.mutex);
+    live.objects.insert(this);
+}
+
+CApiObject::~CApiObject() {
+    CLiveHandles& live = LiveHandles();
+    const std::lock_guard<std::mutex> lock(live.mutex);
+    live.objects.erase(this);
+}
+
+bool CApiObject::IsLive(const void* handle) {
+    CLiveHandles& live = LiveHandles();
+    const std::lock_guard<std::mutex> lock(live.mutex);
+    return live.objects.count(handle) != 0;
 }
 
 std::uint32_t CApiObject::GetHashCode() const {

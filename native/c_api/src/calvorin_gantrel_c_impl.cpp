@@ -83,13 +83,15 @@ namespace {
 // value (or one below 4096) gives code 3; a handle of another kind, or one
 // its caller closed already (and still holds through another reference),
 // gives code 2 and is left alone, since closing it would end an object the
-// caller did not name, or give back a reference no longer his. A handle
+// caller did not name, or give back a reference no longer his; so does a
+// handle an earlier close destroyed, which is not converted at all. A handle
 // that only its document closed gives code 2 as every child of a closed
 // document does, but its reference is given back all the same.
 template <class T>
 bool CloseForCaller(T* handle) {
     ZAZ::CLastErrorSetter lastError;
     if (!ZAZ::IsValidPointer(handle)) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    if (!CApiObject::IsLive(handle)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
     CApiObject* object = AsApiObject(handle);
     if (dynamic_cast<T*>(object) == nullptr || object->m_bClosedByCaller)
         return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);

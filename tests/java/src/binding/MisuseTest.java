@@ -149,8 +149,8 @@ public class MisuseTest {
     }
 
     // A close given a handle of another kind refuses it with code 2 and
-    // leaves it open; a second close of a handle still referenced (one
-    // reference added) answers code 2 and gives back nothing.
+    // leaves it open; a second close answers code 2, and gives back nothing
+    // of a handle still referenced (one reference added).
     static void closes() {
         String[] names = {"document", "content generator", "path generator", "text generator"};
         Close[] closes = {Document::close, ContentGenerator::close, PathGenerator::close, TextGenerator::close};
@@ -183,6 +183,12 @@ public class MisuseTest {
             release(handles[close]);
         }
         release(text, font, path, content, page);
+        // A handle whose only reference its first close gave back is gone: a
+        // second close answers code 2 without reading it.
+        long once = create(new BytesStream());
+        check(Document.close(once), "a document closed");
+        check(!Document.close(once), "a document closed twice");
+        checkError(2, "a document closed twice");
     }
 
     interface Creation {
