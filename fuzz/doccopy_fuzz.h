@@ -26,7 +26,7 @@ inline int FuzzDocCopy(const std::uint8_t* data, std::size_t size) {
         DOC::CDriver driver(nullptr);
         try {
             driver.CopyDocument(*source, *target);
-        } catch (const ZAZ::CError&) {
+        } catch (const ZAZ::CError*) {
         }
         target->Close();
     } catch (const ZAZ::CError&) {

@@ -49,7 +49,7 @@ inline int FuzzElementExtract(const std::uint8_t* data, std::size_t size) {
     try {
         for (const ZAZ::CObjectPtr<CElement>& element : source->GetElements()) sink->Append(element);
         sink->End(true);
-    } catch (const ZAZ::CError&) {
+    } catch (const ZAZ::CError*) {
         // A refusal of the generator.
     }
     return 0;

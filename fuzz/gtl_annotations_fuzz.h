@@ -56,7 +56,7 @@ public:
             GTL::CPage& page = *m_pages[static_cast<std::size_t>(op >> 5) % m_pages.size()];
             try {
                 Call(page, op & 0x1F);
-            } catch (const ZAZ::CError&) {
+            } catch (const ZAZ::CError*) {
             }
         }
         for (const auto& page : m_pages) {

@@ -71,7 +71,7 @@ public:
                 (op & 0x80) != 0 && m_pGroupGenerator != nullptr ? *m_pGroupGenerator : page;
             try {
                 Call(target, op & 0x7F);
-            } catch (const ZAZ::CError&) {
+            } catch (const ZAZ::CError*) {
             }
         }
         EndGroup();
@@ -210,7 +210,7 @@ private:
         if (m_pGroupGenerator == nullptr) return;
         try {
             m_pGroupGenerator->EndStream();
-        } catch (const ZAZ::CError&) {
+        } catch (const ZAZ::CError*) {
         }
         m_pGroupGenerator = nullptr;
     }
@@ -234,7 +234,7 @@ inline void FuzzContentPage(GTL::COutputDocument& output, CContentProgram& progr
         CContentFuzzer(output, program).Run(*generator);
         try {
             generator->EndStream();
-        } catch (const ZAZ::CError&) {
+        } catch (const ZAZ::CError*) {
         }
     }
     output.AppendPage(*page);

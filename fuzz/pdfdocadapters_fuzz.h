@@ -127,7 +127,7 @@ inline void CallFontGetters(DOC::IFont& adapter, PDF::CFont& font) {
     DOC::CFontMetrics metrics;
     try {
         adapter.GetMetrics(metrics);
-    } catch (const ZAZ::CError&) {
+    } catch (const ZAZ::CError*) {
         // A font without descriptor and base font name.
     }
     CheckWidths(adapter, font);

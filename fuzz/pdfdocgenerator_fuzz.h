@@ -289,7 +289,7 @@ inline int FuzzPDFDocGenerator(const std::uint8_t* data, std::size_t size) {
         for (int call = 0; call < kMaxGeneratorCalls && !input.AtEnd(); ++call) {
             try {
                 calls.Call();
-            } catch (const ZAZ::CError&) {
+            } catch (const ZAZ::CError*) {
                 // A refusal; the content goes on.
             }
         }

@@ -74,7 +74,7 @@ inline void AppendInfoEntry(CMetadata& metadata, const std::uint8_t* data, std::
     PDFDOC::CMetadataGenerator generator(&metadata);
     try {
         generator.Append(DOC::CTempMetadataEntry(key.data(), value.data()));
-    } catch (const ZAZ::CError&) {
+    } catch (const ZAZ::CError*) {
     }
     WalkInfoEntries(metadata);
 }

@@ -187,6 +187,223 @@ static void TestHandleTypes(void) {
     CHECK(QlxPdf_Document_Close(document));
 }
 
+/* ---- Closing ---------------------------------------------------------------------- */
+
+/* The four close exports, each called with any handle. */
+static int CloseDocument(void* h) {
+    return QlxPdf_Document_Close((TQlxPdf_Document*)h);
+}
+static int CloseContentGenerator(void* h) {
+    return QlxPdfContent_ContentGenerator_Close((TQlxPdfContent_ContentGenerator*)h);
+}
+static int ClosePathGenerator(void* h) {
+    return QlxPdfContent_PathGenerator_Close((TQlxPdfContent_PathGenerator*)h);
+}
+static int CloseTextGenerator(void* h) {
+    return QlxPdfContent_TextGenerator_Close((TQlxPdfContent_TextGenerator*)h);
+}
+
+/* Whether each handle is still usable, each through an export of its own. */
+static int UsableHandles(TQlxPdf_Document* document, TQlxPdfContent_ContentGenerator* content,
+                         TQlxPdfContent_PathGenerator* path, TQlxPdfContent_TextGenerator* text) {
+    const TQlxGeomReal_Point origin = {0, 0};
+    TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(document);
+    const int usable = pages != NULL && QlxPdfContent_ContentGenerator_Save(content) &&
+                       QlxPdfContent_PathGenerator_MoveTo(path, &origin) &&
+                       QlxPdfContent_TextGenerator_ShowA(text, "a");
+    Qlx_Release(pages);
+    return usable;
+}
+
+/* A close given a handle of another kind refuses it with code 2 and leaves
+ * it open; a second close answers code 2, and gives back nothing of a
+ * handle its caller still references (one reference added). */
+static void TestCloses(void) {
+    static const TCall kCloses[] = {{"document", CloseDocument},
+                                    {"content generator", CloseContentGenerator},
+                                    {"path generator", ClosePathGenerator},
+                                    {"text generator", CloseTextGenerator}};
+    const TQlxGeomReal_Size letter = {612, 792};
+    const TQlxGeomReal_Point start = {72, 700};
+    TQlxSys_StreamDescriptor memory = EmptyMemory();
+    TQlxPdf_Document* document = QlxPdf_Document_Create(&memory, NULL, NULL);
+    TQlxPdf_Page* page = QlxPdf_Page_Create(document, &letter);
+    TQlxPdfContent_Content* content = QlxPdf_Page_GetContent(page);
+    TQlxPdfContent_ContentGenerator* generator = QlxPdfContent_ContentGenerator_New(content, false);
+    TQlxPdfContent_Path* path = QlxPdfContent_Path_New();
+    TQlxPdfContent_PathGenerator* lines = QlxPdfContent_PathGenerator_New(path);
+    TQlxPdfContent_Font* font = QlxPdfContent_Font_CreateFromSystemA(document, "DejaVu Sans", NULL, true);
+    TQlxPdfContent_Text* text = QlxPdfContent_Text_Create(document);
+    TQlxPdfContent_TextGenerator* words = QlxPdfContent_TextGenerator_New(text, font, 12, &start);
+    void* const handles[] = {document, generator, lines, words};
+    size_t close, given;
+    CHECK(document != NULL && generator != NULL && lines != NULL && words != NULL);
+
+    for (close = 0; close < 4; ++close)
+        for (given = 0; given < 4; ++given) {
+            if (given == close) continue;
+            if (kCloses[close].call(handles[given]) || !Failed(2, kIllegalState)) {
+                fprintf(stderr, "%s close given a %s: not refused\n", kCloses[close].name,
+                        kCloses[given].name);
+                ++g_failures;
+            }
+        }
+    CHECK(UsableHandles(document, generator, lines, words));
+
+    for (close = 4; close-- > 0;) {
+        Qlx_AddRef(handles[close]);
+        CHECK(kCloses[close].call(handles[close]));
+        if (kCloses[close].call(handles[close]) || !Failed(2, kIllegalState)) {
+            fprintf(stderr, "%s closed twice: not refused\n", kCloses[close].name);
+            ++g_failures;
+        }
+        Qlx_Release(handles[close]);
+    }
+    /* A handle whose only reference its first close gave back is gone: a
+     * second close answers code 2 without reading it. */
+    memory = EmptyMemory();
+    document = QlxPdf_Document_Create(&memory, NULL, NULL);
+    CHECK(QlxPdf_Document_Close(document));
+    CHECK(!QlxPdf_Document_Close(document) && Failed(2, kIllegalState));
+    /* Null is no handle at all. */
+    CHECK(!QlxPdf_Document_Close(NULL) && Failed(3, kIllegalArgument));
+    Qlx_Release(text);
+    Qlx_Release(font);
+    Qlx_Release(path);
+    Qlx_Release(content);
+    Qlx_Release(page);
+}
+
+/* ---- Exceptions the layers throw ------------------------------------------------ */
+
+/* A one-page file whose page draws content with resources, and object 5
+ * when given, written into a new memory descriptor with a cross-reference
+ * table at the right offsets. */
+static TQlxSys_StreamDescriptor PageFile(const char* resources, const char* content, const char* fifth) {
+    char objects[5][512];
+    char text[4096];
+    long offsets[5];
+    size_t length = 0;
+    const int count = fifth != NULL ? 5 : 4;
+    int i;
+    TQlxSys_StreamDescriptor memory = EmptyMemory();
+    snprintf(objects[0], sizeof objects[0], "<< /Type /Catalog /Pages 2 0 R >>");
+    snprintf(objects[1], sizeof objects[1], "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    snprintf(objects[2], sizeof objects[2],
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << %s >> /Contents 4 0 R >>",
+             resources);
+    snprintf(objects[3], sizeof objects[3], "<< /Length %u >>\nstream\n%s\nendstream",
+             (unsigned)strlen(content), content);
+    snprintf(objects[4], sizeof objects[4], "%s", fifth != NULL ? fifth : "");
+    length += (size_t)snprintf(text + length, sizeof text - length, "%%PDF-1.7\n");
+    for (i = 0; i < count; ++i) {
+        offsets[i] = (long)length;
+        length += (size_t)snprintf(text + length, sizeof text - length, "%d 0 obj\n%s\nendobj\n", i + 1,
+                                   objects[i]);
+    }
+    {
+        const long xref = (long)length;
+        length += (size_t)snprintf(text + length, sizeof text - length, "xref\n0 %d\n0000000000 65535 f \n",
+                                   count + 1);
+        for (i = 0; i < count; ++i)
+            length += (size_t)snprintf(text + length, sizeof text - length, "%010ld 00000 n \n", offsets[i]);
+        length += (size_t)snprintf(text + length, sizeof text - length,
+                                   "trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%ld\n%%%%EOF\n",
+                                   count + 1, xref);
+    }
+    CHECK(QlxSys_StreamDescriptor_Write(&memory, text, length) == (int64_t)length);
+    return memory;
+}
+
+/* Copies every element of the first page of source onto a new page of
+ * target and appends it there; the number of appends that failed, each
+ * with code 10. */
+static int AppendCopies(TQlxPdf_Document* source, TQlxPdf_Document* target) {
+    const TQlxGeomReal_Size size = {100, 100};
+    TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(source);
+    TQlxPdf_Page* page = QlxPdf_PageList_Get(pages, 0);
+    TQlxPdfContent_Content* content = QlxPdf_Page_GetContent(page);
+    TQlxPdfContent_ContentExtractor* extractor = QlxPdfContent_ContentExtractor_New(content);
+    TQlxPdfContent_ContentExtractorIterator* elements = QlxPdfContent_ContentExtractor_GetIterator(extractor);
+    TQlxPdf_Page* copy = QlxPdf_Page_Create(target, &size);
+    TQlxPdfContent_Content* written = QlxPdf_Page_GetContent(copy);
+    TQlxPdfContent_ContentGenerator* generator = QlxPdfContent_ContentGenerator_New(written, false);
+    TQlxPdf_PageList* targetPages;
+    int refused = 0;
+    CHECK(elements != NULL && generator != NULL);
+    while (QlxPdfContent_ContentExtractorIterator_MoveNext(elements)) {
+        TQlxPdfContent_ContentElement* element = QlxPdfContent_ContentExtractorIterator_GetValue(elements);
+        TQlxPdfContent_ContentElement* copied = QlxPdfContent_ContentElement_Copy(target, element);
+        CHECK(copied != NULL);
+        if (!QlxPdfContent_ContentGenerator_AppendContentElement(generator, copied)) {
+            CHECK(Qlx_GetLastError() == QLX_ERROR_GENERIC);
+            ++refused;
+        }
+        Qlx_Release(copied);
+        Qlx_Release(element);
+    }
+    CHECK(QlxPdfContent_ContentGenerator_Close(generator));
+    targetPages = QlxPdf_Document_GetPages(target);
+    CHECK(QlxPdf_PageList_Add(targetPages, copy));
+    Qlx_Release(targetPages);
+    Qlx_Release(written);
+    Qlx_Release(copy);
+    Qlx_Release(elements);
+    Qlx_Release(extractor);
+    Qlx_Release(content);
+    Qlx_Release(page);
+    Qlx_Release(pages);
+    return refused;
+}
+
+/* A tiling pattern, coloured (1) or uncoloured (2), as object 5. */
+#define PATTERN(paintType)                                  \
+    "<< /PatternType 1 /PaintType " #paintType              \
+    " /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 " \
+    "/Resources << >> /Length 12 >>\nstream\n0 0 5 5 re f\nendstream"
+
+/* Elements the writer refuses, copied to another document and appended to
+ * a page there: each append answers false with code 10, since no exception
+ * of the layers below reaches the host, and the page is written without
+ * the element. */
+static void TestRefusedAppends(void) {
+    static const struct {
+        const char* what;
+        const char* resources;
+        const char* content;
+        const char* fifth;
+        int refused;
+    } kCases[] = {
+        {"a rectangle filled", "", "0 0 10 10 re f", NULL, 0},
+        /* The pattern space's RGB wants three components, the coloured
+         * pattern takes none. */
+        {"a coloured pattern in a space over RGB",
+         "/ColorSpace << /C0 [/Pattern /DeviceRGB] >> /Pattern << /P0 5 0 R >>",
+         "/C0 cs /P0 scn 0 0 10 10 re f", PATTERN(1), 1},
+        {"an uncoloured pattern without the space of its tints", "/Pattern << /P0 5 0 R >>",
+         "/Pattern cs /P0 scn 0 0 10 10 re f", PATTERN(2), 1},
+        {"a fill with no path open", "", "f", NULL, 1},
+        {"a stroke with no path open", "", "S", NULL, 1},
+    };
+    size_t i;
+    for (i = 0; i < sizeof kCases / sizeof *kCases; ++i) {
+        TQlxSys_StreamDescriptor file = PageFile(kCases[i].resources, kCases[i].content, kCases[i].fifth);
+        TQlxSys_StreamDescriptor out = EmptyMemory();
+        TQlxPdf_Document* source = QlxPdf_Document_OpenA(&file, NULL);
+        TQlxPdf_Document* target = QlxPdf_Document_Create(&out, NULL, NULL);
+        int refused;
+        CHECK(source != NULL && target != NULL);
+        refused = AppendCopies(source, target);
+        if (refused != kCases[i].refused) {
+            fprintf(stderr, "%s: %d appends refused, expected %d\n", kCases[i].what, refused,
+                    kCases[i].refused);
+            ++g_failures;
+        }
+        CHECK(QlxPdf_Document_Close(target));
+        CHECK(QlxPdf_Document_Close(source));
+    }
+}
+
 /* ---- Streams without the callbacks a use needs ------------------------------------ */
 
 static void TestStreamCallbacks(void) {
@@ -335,6 +552,8 @@ int main(int argc, char** argv) {
     TestRotations();
     TestConformanceCodes();
     TestUnopenableEncryption();
+    TestRefusedAppends();
+    TestCloses();
     Qlx_Uninitialize();
     return CHECK_RESULT();
 }

@@ -56,10 +56,10 @@ TEST(HandleTest, ClosingTheParentLeavesHeldChildrenInvalidButReleasable) {
     auto* dropped = new CCountedHandle(parent, &destroyed);
     EXPECT_TRUE(IsUsableHandle(kept));
 
-    // The generators' close entry works on any handle: children first.
-    EXPECT_TRUE(QlxPdfContent_TextGenerator_Close(
-        reinterpret_cast<TQlxPdfContent_TextGenerator*>(static_cast<CApiObject*>(parent))));
-    EXPECT_EQ(Qlx_GetLastError(), 0);
+    // Closing runs on the children first; the parent then goes with its
+    // caller's reference.
+    EXPECT_TRUE(parent->Close());
+    Qlx_Release(parent);
     EXPECT_EQ(destroyed, 2);  // the parent and the child nobody held
     EXPECT_FALSE(IsUsableHandle(kept));
     (void)dropped;

@@ -118,9 +118,10 @@ TEST(CApiExtraction, MembershipsDependOnTheGroupsOfTheirExpressions) {
             EXPECT_EQ(0x7777, unit);
             EXPECT_EQ(0, Qlx_GetLastError());
         }
-        // Closing the membership changes nothing: it has no parent.
-        Qlx_AddRef(membership);
-        QlxPdf_Document_Close(reinterpret_cast<TQlxPdf_Document*>(membership));
+        // The document close refuses the membership, a handle of another
+        // kind, and leaves it as it was.
+        EXPECT_FALSE(QlxPdf_Document_Close(reinterpret_cast<TQlxPdf_Document*>(membership)));
+        EXPECT_EQ(QLX_ERROR_ILLEGAL_STATE, Qlx_GetLastError());
         EXPECT_EQ(expected[i].visible, QlxPdfContent_OptionalContentMembership_IsVisible(membership));
         Qlx_Release(membership);
     }

@@ -10,6 +10,7 @@
 #include "c_api_content_fuzz.h"
 #include "c_api_document_fuzz.h"
 #include "c_api_documents_fuzz.h"
+#include "c_api_elementcopy_fuzz.h"
 #include "c_api_extract_fuzz.h"
 #include "c_api_forms_fuzz.h"
 #include "c_api_metadata_fuzz.h"
@@ -72,6 +73,13 @@ TEST(CApiFuzzRegressionTest, KeptContentInputsRunCleanly) {
         EXPECT_EQ(CApi::Fuzzing::FuzzContent(data.data(), data.size()), 0);
     }
     EXPECT_GE(Replay({Seeds("c_api_content"), Kept("c_api_content")}, CApi::Fuzzing::FuzzContent), 1);
+}
+
+// The element-copy target's seeds and what it found: every element of every
+// page copied into a new document and appended there.
+TEST(CApiFuzzRegressionTest, KeptElementCopyInputsRunCleanly) {
+    EXPECT_GE(Replay({Seeds("c_api_elementcopy"), Kept("c_api_elementcopy")}, CApi::Fuzzing::FuzzElementCopy),
+              14);
 }
 
 TEST(CApiFuzzRegressionTest, KeptAnnotationInputsRunCleanly) {

@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
                     output->GetLength());
     } catch (const ZAZ::CError&) {
         return 1;
+    } catch (const ZAZ::CError*) {
+        return 1;
     }
     return 0;
 }

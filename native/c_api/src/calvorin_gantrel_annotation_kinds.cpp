@@ -172,22 +172,27 @@ QLX_EXPORT TQlxPdfAnnots_StickyNote* QlxPdfAnnots_StickyNote_CreateW(TQlxPdf_Doc
                                                                      const TQlxGeomReal_Point* position,
                                                                      const unsigned short* text,
                                                                      TQlxPdfContent_Paint* paint) {
-    using R = TQlxPdfAnnots_StickyNote*;
-    ZAZ::CLastErrorSetter lastError;
-    COutputDocument* output = Writable(document, QLX_ERROR_ILLEGAL_STATE, lastError);
-    if (output == nullptr) return nullptr;
-    if (position == nullptr || !Finite(*position)) return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (!IsUsableHandle(paint)) return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    std::optional<PDF::GTL::CPaint> colour = PaintOf(paint);
-    return Created<TQlxPdfAnnots_StickyNote>(
-        document, output->CreateTextAnnotation(PointOf(*position), text, Pointer(colour)), lastError);
+    return Barrier([&]() -> TQlxPdfAnnots_StickyNote* {
+        using R = TQlxPdfAnnots_StickyNote*;
+        ZAZ::CLastErrorSetter lastError;
+        COutputDocument* output = Writable(document, QLX_ERROR_ILLEGAL_STATE, lastError);
+        if (output == nullptr) return nullptr;
+        if (position == nullptr || !Finite(*position))
+            return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        if (!IsUsableHandle(paint)) return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        std::optional<PDF::GTL::CPaint> colour = PaintOf(paint);
+        return Created<TQlxPdfAnnots_StickyNote>(
+            document, output->CreateTextAnnotation(PointOf(*position), text, Pointer(colour)), lastError);
+    });
 }
 
 QLX_EXPORT TQlxPdfAnnots_StickyNote* QlxPdfAnnots_StickyNote_CreateA(TQlxPdf_Document* document,
                                                                      const TQlxGeomReal_Point* position,
                                                                      const char* text,
                                                                      TQlxPdfContent_Paint* paint) {
-    return QlxPdfAnnots_StickyNote_CreateW(document, position, CWideArgument(text), paint);
+    return Barrier([&]() -> TQlxPdfAnnots_StickyNote* {
+        return QlxPdfAnnots_StickyNote_CreateW(document, position, CWideArgument(text), paint);
+    });
 }
 
 // ---- File attachments ---------------------------------------------------------------------
@@ -195,56 +200,66 @@ QLX_EXPORT TQlxPdfAnnots_StickyNote* QlxPdfAnnots_StickyNote_CreateA(TQlxPdf_Doc
 QLX_EXPORT TQlxPdfAnnots_FileAttachment* QlxPdfAnnots_FileAttachment_Create(
     TQlxPdf_Document* document, const TQlxGeomReal_Point* position, TQlxPdf_FileReference* file,
     TQlxPdfContent_Paint* paint) {
-    using R = TQlxPdfAnnots_FileAttachment*;
-    ZAZ::CLastErrorSetter lastError;
-    COutputDocument* output = Writable(document, QLX_ERROR_ILLEGAL_ARGUMENT, lastError);
-    if (output == nullptr) return nullptr;
-    if (position == nullptr || !Finite(*position)) return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (const TCheck refusal = ArgumentOf(file, document, kFileOfOther.units))
-        return Refuse<R>(lastError, refusal->code, refusal->text);
-    if (!IsUsableHandle(paint)) return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    // One file specification serves one annotation only, and a file added to
-    // a list of the document is no annotation's.
-    if (file->m_pFile->GetUsedInAnnot() || file->m_pFile->GetIdentifier().GetLength() != 0)
-        return Refuse<R>(lastError, QLX_ERROR_EXISTS);
-    std::optional<PDF::GTL::CPaint> colour = PaintOf(paint);
-    return Created<TQlxPdfAnnots_FileAttachment>(
-        document,
-        output->CreateFileAttachmentAnnotation(PointOf(*position), file->m_pFile.Get(), Pointer(colour)),
-        lastError);
+    return Barrier([&]() -> TQlxPdfAnnots_FileAttachment* {
+        using R = TQlxPdfAnnots_FileAttachment*;
+        ZAZ::CLastErrorSetter lastError;
+        COutputDocument* output = Writable(document, QLX_ERROR_ILLEGAL_ARGUMENT, lastError);
+        if (output == nullptr) return nullptr;
+        if (position == nullptr || !Finite(*position))
+            return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        if (const TCheck refusal = ArgumentOf(file, document, kFileOfOther.units))
+            return Refuse<R>(lastError, refusal->code, refusal->text);
+        if (!IsUsableHandle(paint)) return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        // One file specification serves one annotation only, and a file added to
+        // a list of the document is no annotation's.
+        if (file->m_pFile->GetUsedInAnnot() || file->m_pFile->GetIdentifier().GetLength() != 0)
+            return Refuse<R>(lastError, QLX_ERROR_EXISTS);
+        std::optional<PDF::GTL::CPaint> colour = PaintOf(paint);
+        return Created<TQlxPdfAnnots_FileAttachment>(
+            document,
+            output->CreateFileAttachmentAnnotation(PointOf(*position), file->m_pFile.Get(), Pointer(colour)),
+            lastError);
+    });
 }
 
 QLX_EXPORT TQlxPdf_FileReference* QlxPdfAnnots_FileAttachment_GetAttachedFile(
     TQlxPdfAnnots_FileAttachment* annotation) {
-    using R = TQlxPdf_FileReference*;
-    return ReadKind<R>(
-        annotation, [](TQlxPdfAnnots_FileAttachment& handle, ZAZ::CLastErrorSetter& lastError) {
-            const PDF::CObjectPtr& fileSpec =
-                AnnotationOf<PDF::CFileAttachmentAnnotation>(handle).GetAttachedFile();
-            const ZAZ::CObjectPtr<PDF::CEmbeddedFile> file(new PDF::CEmbeddedFile());
-            if (fileSpec == nullptr || !file->Load(fileSpec.Get(), handle.m_pDocument->GetDocument()))
-                return Refuse<R>(lastError, QLX_ERROR_CORRUPT);
-            return Handed(new TQlxPdf_FileReference(handle.m_pDocument, file.Get()));
-        });
+    return Barrier([&]() -> TQlxPdf_FileReference* {
+        using R = TQlxPdf_FileReference*;
+        return ReadKind<R>(
+            annotation, [](TQlxPdfAnnots_FileAttachment& handle, ZAZ::CLastErrorSetter& lastError) {
+                const PDF::CObjectPtr& fileSpec =
+                    AnnotationOf<PDF::CFileAttachmentAnnotation>(handle).GetAttachedFile();
+                const ZAZ::CObjectPtr<PDF::CEmbeddedFile> file(new PDF::CEmbeddedFile());
+                if (fileSpec == nullptr || !file->Load(fileSpec.Get(), handle.m_pDocument->GetDocument()))
+                    return Refuse<R>(lastError, QLX_ERROR_CORRUPT);
+                return Handed(new TQlxPdf_FileReference(handle.m_pDocument, file.Get()));
+            });
+    });
 }
 
 QLX_EXPORT TQlxPdfAnnots_FileAttachmentIcon
 QlxPdfAnnots_FileAttachment_GetIcon(TQlxPdfAnnots_FileAttachment* annotation) {
-    return ReadKind<int32_t>(annotation, [](TQlxPdfAnnots_FileAttachment& handle, ZAZ::CLastErrorSetter&) {
-        const PDF::CName& name = AnnotationOf<PDF::CFileAttachmentAnnotation>(handle).GetIconName();
-        if (name == "Graph") return 0;
-        if (name.ToStringView().empty() || name == "PushPin") return 1;
-        if (name == "Paperclip") return 2;
-        if (name == "Tag") return 3;
-        return 127;
+    return Barrier([&]() -> TQlxPdfAnnots_FileAttachmentIcon {
+        return ReadKind<int32_t>(
+            annotation, [](TQlxPdfAnnots_FileAttachment& handle, ZAZ::CLastErrorSetter&) {
+                const PDF::CName& name = AnnotationOf<PDF::CFileAttachmentAnnotation>(handle).GetIconName();
+                if (name == "Graph") return 0;
+                if (name.ToStringView().empty() || name == "PushPin") return 1;
+                if (name == "Paperclip") return 2;
+                if (name == "Tag") return 3;
+                return 127;
+            });
     });
 }
 
 // ---- Stamps -------------------------------------------------------------------------------
 
 QLX_EXPORT TQlxPdfAnnots_StampAnnotationType QlxPdfAnnots_Stamp_GetType(TQlxPdfAnnots_Stamp* stamp) {
-    return ReadKind<int32_t>(stamp, [](TQlxPdfAnnots_Stamp& handle, ZAZ::CLastErrorSetter&) {
-        return handle.GetStampAnnotationType();
+    return Barrier([&]() -> TQlxPdfAnnots_StampAnnotationType {
+        return ReadKind<int32_t>(stamp, [](TQlxPdfAnnots_Stamp& handle, ZAZ::CLastErrorSetter&) {
+            return handle.GetStampAnnotationType();
+        });
     });
 }
 
@@ -292,7 +307,9 @@ QLX_EXPORT TQlxPdfAnnots_TextStamp* QlxPdfAnnots_TextStamp_Create(TQlxPdf_Docume
                                                                   const TQlxGeomReal_Point* position,
                                                                   const double* height,
                                                                   TQlxPdfAnnots_TextStampType type) {
-    return CreateTextStamp(document, position, height, type, nullptr);
+    return Barrier([&]() -> TQlxPdfAnnots_TextStamp* {
+        return CreateTextStamp(document, position, height, type, nullptr);
+    });
 }
 
 QLX_EXPORT TQlxPdfAnnots_TextStamp* QlxPdfAnnots_TextStamp_CreateRawW(TQlxPdf_Document* document,
@@ -300,7 +317,9 @@ QLX_EXPORT TQlxPdfAnnots_TextStamp* QlxPdfAnnots_TextStamp_CreateRawW(TQlxPdf_Do
                                                                       const double* height,
                                                                       TQlxPdfAnnots_TextStampType type,
                                                                       const unsigned short* text) {
-    return CreateTextStamp(document, position, height, type, &text);
+    return Barrier([&]() -> TQlxPdfAnnots_TextStamp* {
+        return CreateTextStamp(document, position, height, type, &text);
+    });
 }
 
 QLX_EXPORT TQlxPdfAnnots_TextStamp* QlxPdfAnnots_TextStamp_CreateRawA(TQlxPdf_Document* document,
@@ -308,42 +327,51 @@ QLX_EXPORT TQlxPdfAnnots_TextStamp* QlxPdfAnnots_TextStamp_CreateRawA(TQlxPdf_Do
                                                                       const double* height,
                                                                       TQlxPdfAnnots_TextStampType type,
                                                                       const char* text) {
-    return QlxPdfAnnots_TextStamp_CreateRawW(document, position, height, type, CWideArgument(text));
+    return Barrier([&]() -> TQlxPdfAnnots_TextStamp* {
+        return QlxPdfAnnots_TextStamp_CreateRawW(document, position, height, type, CWideArgument(text));
+    });
 }
 
 QLX_EXPORT TQlxPdfAnnots_TextStampType QlxPdfAnnots_TextStamp_GetTextType(TQlxPdfAnnots_TextStamp* stamp) {
-    return ReadKind<int32_t>(stamp, [](TQlxPdfAnnots_TextStamp& handle, ZAZ::CLastErrorSetter&) {
-        return static_cast<int32_t>(AnnotationOf<PDF::CStampAnnotation>(handle).GetPredefinedStampName());
+    return Barrier([&]() -> TQlxPdfAnnots_TextStampType {
+        return ReadKind<int32_t>(stamp, [](TQlxPdfAnnots_TextStamp& handle, ZAZ::CLastErrorSetter&) {
+            return static_cast<int32_t>(AnnotationOf<PDF::CStampAnnotation>(handle).GetPredefinedStampName());
+        });
     });
 }
 
 QLX_EXPORT TQlxPdfAnnots_CustomStamp* QlxPdfAnnots_CustomStamp_Create(
     TQlxPdf_Document* document, const TQlxGeomReal_Rectangle* rectangle) {
-    using R = TQlxPdfAnnots_CustomStamp*;
-    ZAZ::CLastErrorSetter lastError;
-    COutputDocument* output = Writable(document, QLX_ERROR_ILLEGAL_ARGUMENT, lastError);
-    if (output == nullptr) return nullptr;
-    if (rectangle == nullptr || !Finite(*rectangle)) return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    // The box is the rectangle's extent as given, so that a host drawing
-    // into it meets the width and height it passed; it must be a number too.
-    const PDF::CRect box(0, 0, rectangle->right - rectangle->left, rectangle->top - rectangle->bottom);
-    if (!std::isfinite(box.right) || !std::isfinite(box.top))
-        return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    PDF::CRect rect = RectOf(*rectangle);
-    rect.Normalize();
-    const ZAZ::CObjectPtr<PDF::CStampAnnotation> stamp = output->CreateCustomStampAnnotation(rect);
-    const bool transparency = StampTransparency(*output);
-    ZAZ::CObjectPtr<PDF::GTL::CGroup> group = output->CreateGroup(box, transparency, false);
-    if (stamp == nullptr || group == nullptr) return Refuse<R>(lastError, QLX_ERROR_IO);
-    return Handed(new TQlxPdfAnnots_CustomStamp(document, stamp.Get(), std::move(group)));
+    return Barrier([&]() -> TQlxPdfAnnots_CustomStamp* {
+        using R = TQlxPdfAnnots_CustomStamp*;
+        ZAZ::CLastErrorSetter lastError;
+        COutputDocument* output = Writable(document, QLX_ERROR_ILLEGAL_ARGUMENT, lastError);
+        if (output == nullptr) return nullptr;
+        if (rectangle == nullptr || !Finite(*rectangle))
+            return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        // The box is the rectangle's extent as given, so that a host drawing
+        // into it meets the width and height it passed; it must be a number too.
+        const PDF::CRect box(0, 0, rectangle->right - rectangle->left, rectangle->top - rectangle->bottom);
+        if (!std::isfinite(box.right) || !std::isfinite(box.top))
+            return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        PDF::CRect rect = RectOf(*rectangle);
+        rect.Normalize();
+        const ZAZ::CObjectPtr<PDF::CStampAnnotation> stamp = output->CreateCustomStampAnnotation(rect);
+        const bool transparency = StampTransparency(*output);
+        ZAZ::CObjectPtr<PDF::GTL::CGroup> group = output->CreateGroup(box, transparency, false);
+        if (stamp == nullptr || group == nullptr) return Refuse<R>(lastError, QLX_ERROR_IO);
+        return Handed(new TQlxPdfAnnots_CustomStamp(document, stamp.Get(), std::move(group)));
+    });
 }
 
 // A stamp read without appearance has no group: null with code 0.
 QLX_EXPORT TQlxPdfContent_Group* QlxPdfAnnots_CustomStamp_GetAppearance(TQlxPdfAnnots_CustomStamp* stamp) {
-    using R = TQlxPdfContent_Group*;
-    return ReadKind<R>(stamp, [](TQlxPdfAnnots_CustomStamp& handle, ZAZ::CLastErrorSetter&) -> R {
-        if (handle.m_pGroup == nullptr) return nullptr;
-        return Handed(new TQlxPdfContent_Group(handle.m_pDocument, handle.m_pGroup));
+    return Barrier([&]() -> TQlxPdfContent_Group* {
+        using R = TQlxPdfContent_Group*;
+        return ReadKind<R>(stamp, [](TQlxPdfAnnots_CustomStamp& handle, ZAZ::CLastErrorSetter&) -> R {
+            if (handle.m_pGroup == nullptr) return nullptr;
+            return Handed(new TQlxPdfContent_Group(handle.m_pDocument, handle.m_pGroup));
+        });
     });
 }
 
@@ -365,22 +393,25 @@ QLX_EXPORT TQlxPdfAnnots_FreeText* QlxPdfAnnots_FreeText_CreateW(TQlxPdf_Documen
                                                                  const unsigned short* text,
                                                                  TQlxPdfContent_Paint* paint,
                                                                  TQlxPdfContent_Stroke* stroke) {
-    using R = TQlxPdfAnnots_FreeText*;
-    ZAZ::CLastErrorSetter lastError;
-    COutputDocument* output = Writable(document, QLX_ERROR_ILLEGAL_STATE, lastError);
-    if (output == nullptr) return nullptr;
-    if (const TCheck refusal = OptionalArgumentOf(paint, document, kPaintOfOther.units))
-        return Refuse<R>(lastError, refusal->code, refusal->text);
-    if (rectangle == nullptr || !Finite(*rectangle)) return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (const TCheck refusal = OptionalArgumentOf(stroke, nullptr, nullptr))
-        return Refuse<R>(lastError, refusal->code, refusal->text);
-    std::optional<PDF::GTL::CPaint> colour = PaintOf(paint);
-    std::optional<PDF::GTL::CStrokeParams> border = StrokeOf(stroke);
-    if (!Drawable(border)) return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    return Created<TQlxPdfAnnots_FreeText>(
-        document,
-        output->CreateFreeTextAnnotation(RectOf(*rectangle), text, Pointer(colour), Pointer(border)),
-        lastError);
+    return Barrier([&]() -> TQlxPdfAnnots_FreeText* {
+        using R = TQlxPdfAnnots_FreeText*;
+        ZAZ::CLastErrorSetter lastError;
+        COutputDocument* output = Writable(document, QLX_ERROR_ILLEGAL_STATE, lastError);
+        if (output == nullptr) return nullptr;
+        if (const TCheck refusal = OptionalArgumentOf(paint, document, kPaintOfOther.units))
+            return Refuse<R>(lastError, refusal->code, refusal->text);
+        if (rectangle == nullptr || !Finite(*rectangle))
+            return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        if (const TCheck refusal = OptionalArgumentOf(stroke, nullptr, nullptr))
+            return Refuse<R>(lastError, refusal->code, refusal->text);
+        std::optional<PDF::GTL::CPaint> colour = PaintOf(paint);
+        std::optional<PDF::GTL::CStrokeParams> border = StrokeOf(stroke);
+        if (!Drawable(border)) return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        return Created<TQlxPdfAnnots_FreeText>(
+            document,
+            output->CreateFreeTextAnnotation(RectOf(*rectangle), text, Pointer(colour), Pointer(border)),
+            lastError);
+    });
 }
 
 QLX_EXPORT TQlxPdfAnnots_FreeText* QlxPdfAnnots_FreeText_CreateA(TQlxPdf_Document* document,
@@ -388,38 +419,46 @@ QLX_EXPORT TQlxPdfAnnots_FreeText* QlxPdfAnnots_FreeText_CreateA(TQlxPdf_Documen
                                                                  const char* text,
                                                                  TQlxPdfContent_Paint* paint,
                                                                  TQlxPdfContent_Stroke* stroke) {
-    return QlxPdfAnnots_FreeText_CreateW(document, rectangle, CWideArgument(text), paint, stroke);
+    return Barrier([&]() -> TQlxPdfAnnots_FreeText* {
+        return QlxPdfAnnots_FreeText_CreateW(document, rectangle, CWideArgument(text), paint, stroke);
+    });
 }
 
 QLX_EXPORT double QlxPdfAnnots_FreeText_GetFontSize(TQlxPdfAnnots_FreeText* annotation) {
-    return ReadKind<double>(annotation, [](TQlxPdfAnnots_FreeText& handle, ZAZ::CLastErrorSetter&) {
-        return AnnotationOf<PDF::CFreeTextAnnotation>(handle).GetFontSize();
+    return Barrier([&]() -> double {
+        return ReadKind<double>(annotation, [](TQlxPdfAnnots_FreeText& handle, ZAZ::CLastErrorSetter&) {
+            return AnnotationOf<PDF::CFreeTextAnnotation>(handle).GetFontSize();
+        });
     });
 }
 
 QLX_EXPORT bool QlxPdfAnnots_FreeText_SetFontSize(TQlxPdfAnnots_FreeText* annotation, double size) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(annotation)) return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (annotation->m_pDocument->GetOutputDocument() == nullptr)
-        return Refuse<bool>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
-    if (!(size >= 0) || !std::isfinite(size)) return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    auto& freeText = AnnotationOf<PDF::CFreeTextAnnotation>(*annotation);
-    // An annotation on a page of the output was stored when it was added: it
-    // is stored again, so that the new size reaches its dictionary. A page is
-    // kept locked in memory until it is appended; after that its annotations
-    // are in the file, and a new size would not reach it.
-    PDF::CDocument* output = annotation->m_pDocument->GetOutputDocument();
-    PDF::CPage_new* page = freeText.GetDocument() == output ? freeText.GetPage() : nullptr;
-    if (page != nullptr && page->GetObject() != nullptr && !page->GetObject()->IsLocked())
-        return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    freeText.SetFontSize(size);
-    if (page != nullptr) freeText.Store(output);
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(annotation)) return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (annotation->m_pDocument->GetOutputDocument() == nullptr)
+            return Refuse<bool>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+        if (!(size >= 0) || !std::isfinite(size)) return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        auto& freeText = AnnotationOf<PDF::CFreeTextAnnotation>(*annotation);
+        // An annotation on a page of the output was stored when it was added: it
+        // is stored again, so that the new size reaches its dictionary. A page is
+        // kept locked in memory until it is appended; after that its annotations
+        // are in the file, and a new size would not reach it.
+        PDF::CDocument* output = annotation->m_pDocument->GetOutputDocument();
+        PDF::CPage_new* page = freeText.GetDocument() == output ? freeText.GetPage() : nullptr;
+        if (page != nullptr && page->GetObject() != nullptr && !page->GetObject()->IsLocked())
+            return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        freeText.SetFontSize(size);
+        if (page != nullptr) freeText.Store(output);
+        return true;
+    });
 }
 
 QLX_EXPORT TQlxPdfForms_TextAlignment QlxPdfAnnots_FreeText_GetAlignment(TQlxPdfAnnots_FreeText* annotation) {
-    return ReadKind<int32_t>(annotation, [](TQlxPdfAnnots_FreeText& handle, ZAZ::CLastErrorSetter&) {
-        return static_cast<int32_t>(AnnotationOf<PDF::CFreeTextAnnotation>(handle).GetQuadding());
+    return Barrier([&]() -> TQlxPdfForms_TextAlignment {
+        return ReadKind<int32_t>(annotation, [](TQlxPdfAnnots_FreeText& handle, ZAZ::CLastErrorSetter&) {
+            return static_cast<int32_t>(AnnotationOf<PDF::CFreeTextAnnotation>(handle).GetQuadding());
+        });
     });
 }
 
@@ -427,8 +466,11 @@ QLX_EXPORT TQlxPdfForms_TextAlignment QlxPdfAnnots_FreeText_GetAlignment(TQlxPdf
 
 QLX_EXPORT TQlxPdfAnnots_DrawingAnnotationType
 QlxPdfAnnots_DrawingAnnotation_GetType(TQlxPdfAnnots_DrawingAnnotation* annotation) {
-    return ReadKind<int32_t>(annotation, [](TQlxPdfAnnots_DrawingAnnotation& handle, ZAZ::CLastErrorSetter&) {
-        return handle.GetDrawingAnnotationType();
+    return Barrier([&]() -> TQlxPdfAnnots_DrawingAnnotationType {
+        return ReadKind<int32_t>(annotation,
+                                 [](TQlxPdfAnnots_DrawingAnnotation& handle, ZAZ::CLastErrorSetter&) {
+                                     return handle.GetDrawingAnnotationType();
+                                 });
     });
 }
 
@@ -542,18 +584,21 @@ QLX_EXPORT TQlxPdfAnnots_LineAnnotation* QlxPdfAnnots_LineAnnotation_Create(TQlx
                                                                             const TQlxGeomReal_Point* start,
                                                                             const TQlxGeomReal_Point* end,
                                                                             TQlxPdfContent_Stroke* stroke) {
-    using R = TQlxPdfAnnots_LineAnnotation*;
-    ZAZ::CLastErrorSetter lastError;
-    COutputDocument* output = Writable(document, QLX_ERROR_ILLEGAL_ARGUMENT, lastError);
-    if (output == nullptr) return nullptr;
-    if (start == nullptr || end == nullptr || !Finite(*start) || !Finite(*end))
-        return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (const TCheck refusal = RequiredStroke(stroke, document))
-        return Refuse<R>(lastError, refusal->code, refusal->text);
-    std::optional<PDF::GTL::CStrokeParams> border = StrokeOf(stroke);
-    if (!Drawable(border)) return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    return Created<TQlxPdfAnnots_LineAnnotation>(
-        document, output->CreateLineAnnotation(PointOf(*start), PointOf(*end), Pointer(border)), lastError);
+    return Barrier([&]() -> TQlxPdfAnnots_LineAnnotation* {
+        using R = TQlxPdfAnnots_LineAnnotation*;
+        ZAZ::CLastErrorSetter lastError;
+        COutputDocument* output = Writable(document, QLX_ERROR_ILLEGAL_ARGUMENT, lastError);
+        if (output == nullptr) return nullptr;
+        if (start == nullptr || end == nullptr || !Finite(*start) || !Finite(*end))
+            return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        if (const TCheck refusal = RequiredStroke(stroke, document))
+            return Refuse<R>(lastError, refusal->code, refusal->text);
+        std::optional<PDF::GTL::CStrokeParams> border = StrokeOf(stroke);
+        if (!Drawable(border)) return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        return Created<TQlxPdfAnnots_LineAnnotation>(
+            document, output->CreateLineAnnotation(PointOf(*start), PointOf(*end), Pointer(border)),
+            lastError);
+    });
 }
 
 namespace {
@@ -580,78 +625,94 @@ TQlxPdfAnnots_LineEnding LineEnding(H* handle, bool start) {
 
 QLX_EXPORT bool QlxPdfAnnots_LineAnnotation_GetStart(TQlxPdfAnnots_LineAnnotation* line,
                                                      TQlxGeomReal_Point* point) {
-    return GetLinePoint(line, point, true);
+    return Barrier([&]() -> bool { return GetLinePoint(line, point, true); });
 }
 
 QLX_EXPORT bool QlxPdfAnnots_LineAnnotation_GetEnd(TQlxPdfAnnots_LineAnnotation* line,
                                                    TQlxGeomReal_Point* point) {
-    return GetLinePoint(line, point, false);
+    return Barrier([&]() -> bool { return GetLinePoint(line, point, false); });
 }
 
 QLX_EXPORT TQlxPdfAnnots_LineEnding
 QlxPdfAnnots_LineAnnotation_GetStartStyle(TQlxPdfAnnots_LineAnnotation* line) {
-    return LineEnding<PDF::CLineAnnotation>(line, true);
+    return Barrier(
+        [&]() -> TQlxPdfAnnots_LineEnding { return LineEnding<PDF::CLineAnnotation>(line, true); });
 }
 
 QLX_EXPORT TQlxPdfAnnots_LineEnding
 QlxPdfAnnots_LineAnnotation_GetEndStyle(TQlxPdfAnnots_LineAnnotation* line) {
-    return LineEnding<PDF::CLineAnnotation>(line, false);
+    return Barrier(
+        [&]() -> TQlxPdfAnnots_LineEnding { return LineEnding<PDF::CLineAnnotation>(line, false); });
 }
 
 QLX_EXPORT TQlxPdfContent_Paint* QlxPdfAnnots_LineAnnotation_GetLineEndingFill(
     TQlxPdfAnnots_LineAnnotation* line) {
-    return InteriorPaint<TQlxPdfAnnots_LineAnnotation, PDF::CLineAnnotation>(line);
+    return Barrier([&]() -> TQlxPdfContent_Paint* {
+        return InteriorPaint<TQlxPdfAnnots_LineAnnotation, PDF::CLineAnnotation>(line);
+    });
 }
 
 QLX_EXPORT TQlxPdfAnnots_InkAnnotation* QlxPdfAnnots_InkAnnotation_Create(TQlxPdf_Document* document,
                                                                           TQlxPdfContent_Path* path,
                                                                           TQlxPdfContent_Stroke* stroke) {
-    return CreateFromPath<TQlxPdfAnnots_InkAnnotation>(
-        document, path, TPathShape::eInk, [&] { return RequiredStroke(stroke, document); }, stroke, nullptr,
-        [](COutputDocument& output, const PDF::CPath& p, PDF::GTL::CStrokeParams* s, PDF::GTL::CPaint*) {
-            return output.CreateInkAnnotation(p, s);
-        });
+    return Barrier([&]() -> TQlxPdfAnnots_InkAnnotation* {
+        return CreateFromPath<TQlxPdfAnnots_InkAnnotation>(
+            document, path, TPathShape::eInk, [&] { return RequiredStroke(stroke, document); }, stroke,
+            nullptr,
+            [](COutputDocument& output, const PDF::CPath& p, PDF::GTL::CStrokeParams* s, PDF::GTL::CPaint*) {
+                return output.CreateInkAnnotation(p, s);
+            });
+    });
 }
 
 QLX_EXPORT TQlxPdfAnnots_PolyLineAnnotation* QlxPdfAnnots_PolyLineAnnotation_Create(
     TQlxPdf_Document* document, TQlxPdfContent_Path* path, TQlxPdfContent_Stroke* stroke) {
-    return CreateFromPath<TQlxPdfAnnots_PolyLineAnnotation>(
-        document, path, TPathShape::ePolyLine, [&] { return RequiredStroke(stroke, document); }, stroke,
-        nullptr,
-        [](COutputDocument& output, const PDF::CPath& p, PDF::GTL::CStrokeParams* s, PDF::GTL::CPaint*) {
-            return output.CreatePolyLineAnnotation(p, s);
-        });
+    return Barrier([&]() -> TQlxPdfAnnots_PolyLineAnnotation* {
+        return CreateFromPath<TQlxPdfAnnots_PolyLineAnnotation>(
+            document, path, TPathShape::ePolyLine, [&] { return RequiredStroke(stroke, document); }, stroke,
+            nullptr,
+            [](COutputDocument& output, const PDF::CPath& p, PDF::GTL::CStrokeParams* s, PDF::GTL::CPaint*) {
+                return output.CreatePolyLineAnnotation(p, s);
+            });
+    });
 }
 
 QLX_EXPORT TQlxPdfAnnots_LineEnding
 QlxPdfAnnots_PolyLineAnnotation_GetStartStyle(TQlxPdfAnnots_PolyLineAnnotation* line) {
-    return LineEnding<PDF::CPolyLineAnnotation>(line, true);
+    return Barrier(
+        [&]() -> TQlxPdfAnnots_LineEnding { return LineEnding<PDF::CPolyLineAnnotation>(line, true); });
 }
 
 QLX_EXPORT TQlxPdfAnnots_LineEnding
 QlxPdfAnnots_PolyLineAnnotation_GetEndStyle(TQlxPdfAnnots_PolyLineAnnotation* line) {
-    return LineEnding<PDF::CPolyLineAnnotation>(line, false);
+    return Barrier(
+        [&]() -> TQlxPdfAnnots_LineEnding { return LineEnding<PDF::CPolyLineAnnotation>(line, false); });
 }
 
 QLX_EXPORT TQlxPdfContent_Paint* QlxPdfAnnots_PolyLineAnnotation_GetLineEndingFill(
     TQlxPdfAnnots_PolyLineAnnotation* line) {
-    return InteriorPaint<TQlxPdfAnnots_PolyLineAnnotation, PDF::CPolyLineAnnotation>(line);
+    return Barrier([&]() -> TQlxPdfContent_Paint* {
+        return InteriorPaint<TQlxPdfAnnots_PolyLineAnnotation, PDF::CPolyLineAnnotation>(line);
+    });
 }
 
 QLX_EXPORT TQlxPdfAnnots_PolygonAnnotation* QlxPdfAnnots_PolygonAnnotation_Create(
     TQlxPdf_Document* document, TQlxPdfContent_Path* path, TQlxPdfContent_Stroke* stroke,
     TQlxPdfContent_Paint* fill) {
-    return CreateFromPath<TQlxPdfAnnots_PolygonAnnotation>(
-        document, path, TPathShape::ePolygon, [&] { return StrokeAndFill(stroke, fill, document); }, stroke,
-        fill,
-        [](COutputDocument& output, const PDF::CPath& p, PDF::GTL::CStrokeParams* s, PDF::GTL::CPaint* f) {
-            return output.CreatePolygonAnnotation(p, s, f);
-        });
+    return Barrier([&]() -> TQlxPdfAnnots_PolygonAnnotation* {
+        return CreateFromPath<TQlxPdfAnnots_PolygonAnnotation>(
+            document, path, TPathShape::ePolygon, [&] { return StrokeAndFill(stroke, fill, document); },
+            stroke, fill,
+            [](COutputDocument& output, const PDF::CPath& p, PDF::GTL::CStrokeParams* s,
+               PDF::GTL::CPaint* f) { return output.CreatePolygonAnnotation(p, s, f); });
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_Paint* QlxPdfAnnots_PolygonAnnotation_GetFill(
     TQlxPdfAnnots_PolygonAnnotation* polygon) {
-    return InteriorPaint<TQlxPdfAnnots_PolygonAnnotation, PDF::CPolygonAnnotation>(polygon);
+    return Barrier([&]() -> TQlxPdfContent_Paint* {
+        return InteriorPaint<TQlxPdfAnnots_PolygonAnnotation, PDF::CPolygonAnnotation>(polygon);
+    });
 }
 
 namespace {
@@ -682,25 +743,33 @@ H* CreateShape(TQlxPdf_Document* document, const TQlxGeomReal_Rectangle* rectang
 QLX_EXPORT TQlxPdfAnnots_RectangleAnnotation* QlxPdfAnnots_RectangleAnnotation_Create(
     TQlxPdf_Document* document, const TQlxGeomReal_Rectangle* rectangle, TQlxPdfContent_Stroke* stroke,
     TQlxPdfContent_Paint* fill) {
-    return CreateShape<TQlxPdfAnnots_RectangleAnnotation, PDF::CSquareAnnotation>(
-        document, rectangle, stroke, fill, &COutputDocument::CreateSquareAnnotation);
+    return Barrier([&]() -> TQlxPdfAnnots_RectangleAnnotation* {
+        return CreateShape<TQlxPdfAnnots_RectangleAnnotation, PDF::CSquareAnnotation>(
+            document, rectangle, stroke, fill, &COutputDocument::CreateSquareAnnotation);
+    });
 }
 
 QLX_EXPORT TQlxPdfAnnots_EllipseAnnotation* QlxPdfAnnots_EllipseAnnotation_Create(
     TQlxPdf_Document* document, const TQlxGeomReal_Rectangle* rectangle, TQlxPdfContent_Stroke* stroke,
     TQlxPdfContent_Paint* fill) {
-    return CreateShape<TQlxPdfAnnots_EllipseAnnotation, PDF::CCircleAnnotation>(
-        document, rectangle, stroke, fill, &COutputDocument::CreateCircleAnnotation);
+    return Barrier([&]() -> TQlxPdfAnnots_EllipseAnnotation* {
+        return CreateShape<TQlxPdfAnnots_EllipseAnnotation, PDF::CCircleAnnotation>(
+            document, rectangle, stroke, fill, &COutputDocument::CreateCircleAnnotation);
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_Paint* QlxPdfAnnots_RectangleAnnotation_GetFill(
     TQlxPdfAnnots_RectangleAnnotation* rectangle) {
-    return InteriorPaint<TQlxPdfAnnots_RectangleAnnotation, PDF::CSquareAnnotation>(rectangle);
+    return Barrier([&]() -> TQlxPdfContent_Paint* {
+        return InteriorPaint<TQlxPdfAnnots_RectangleAnnotation, PDF::CSquareAnnotation>(rectangle);
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_Paint* QlxPdfAnnots_EllipseAnnotation_GetFill(
     TQlxPdfAnnots_EllipseAnnotation* ellipse) {
-    return InteriorPaint<TQlxPdfAnnots_EllipseAnnotation, PDF::CCircleAnnotation>(ellipse);
+    return Barrier([&]() -> TQlxPdfContent_Paint* {
+        return InteriorPaint<TQlxPdfAnnots_EllipseAnnotation, PDF::CCircleAnnotation>(ellipse);
+    });
 }
 
 // ---- Text markup ----------------------------------------------------------------------------
@@ -731,15 +800,17 @@ H* CreateTextMarkup(TQlxPdf_Document* document, TQlxGeomReal_QuadrilateralList* 
 
 }  // namespace
 
-#define CVRN_TEXT_MARKUP_CREATE(Kind, Factory)                                                       \
-    QLX_EXPORT TQlxPdfAnnots_##Kind* QlxPdfAnnots_##Kind##_CreateFromQuadrilaterals(                 \
-        TQlxPdf_Document* document, TQlxGeomReal_QuadrilateralList* quadrilaterals,                  \
-        TQlxPdfContent_Paint* paint) {                                                               \
-        return CreateTextMarkup<TQlxPdfAnnots_##Kind>(                                               \
-            document, quadrilaterals, paint,                                                         \
-            [](COutputDocument& output, const PDF::GTL::CQuadPointsBuffer& q, PDF::GTL::CPaint* p) { \
-                return output.Factory(q, p);                                                         \
-            });                                                                                      \
+#define CVRN_TEXT_MARKUP_CREATE(Kind, Factory)                                                           \
+    QLX_EXPORT TQlxPdfAnnots_##Kind* QlxPdfAnnots_##Kind##_CreateFromQuadrilaterals(                     \
+        TQlxPdf_Document* document, TQlxGeomReal_QuadrilateralList* quadrilaterals,                      \
+        TQlxPdfContent_Paint* paint) {                                                                   \
+        return Barrier([&] {                                                                             \
+            return CreateTextMarkup<TQlxPdfAnnots_##Kind>(                                               \
+                document, quadrilaterals, paint,                                                         \
+                [](COutputDocument& output, const PDF::GTL::CQuadPointsBuffer& q, PDF::GTL::CPaint* p) { \
+                    return output.Factory(q, p);                                                         \
+                });                                                                                      \
+        });                                                                                              \
     }
 CVRN_TEXT_MARKUP_CREATE(Highlight, CreateHighlightAnnotation)
 CVRN_TEXT_MARKUP_CREATE(Underline, CreateUnderlineAnnotation)
@@ -749,29 +820,35 @@ CVRN_TEXT_MARKUP_CREATE(Squiggly, CreateSquigglyAnnotation)
 
 QLX_EXPORT TQlxPdfAnnots_TextMarkupAnnotationType
 QlxPdfAnnots_TextMarkup_GetType(TQlxPdfAnnots_TextMarkup* markup) {
-    return ReadKind<int32_t>(markup, [](TQlxPdfAnnots_TextMarkup& handle, ZAZ::CLastErrorSetter&) {
-        return handle.GetTextMarkupAnnotationType();
+    return Barrier([&]() -> TQlxPdfAnnots_TextMarkupAnnotationType {
+        return ReadKind<int32_t>(markup, [](TQlxPdfAnnots_TextMarkup& handle, ZAZ::CLastErrorSetter&) {
+            return handle.GetTextMarkupAnnotationType();
+        });
     });
 }
 
 // An annotation on no page keeps the quadrilaterals it was made with.
 QLX_EXPORT TQlxGeomReal_QuadrilateralList* QlxPdfAnnots_TextMarkup_GetMarkupArea(
     TQlxPdfAnnots_TextMarkup* markup) {
-    using R = TQlxGeomReal_QuadrilateralList*;
-    return ReadKind<R>(markup, [](TQlxPdfAnnots_TextMarkup& handle, ZAZ::CLastErrorSetter& lastError) -> R {
-        auto& annotation = AnnotationOf<PDF::CTextMarkupAnnotation>(handle);
-        PDF::CTextMarkupAnnotation::TQuadPointsBuffer quads;
-        annotation.GetQuadPoints(quads);
-        PDF::CTransformMatrix toLogical;
-        const PDF::CPage_new* page = annotation.GetPage();
-        if (page != nullptr && !ToLogicalTransform(*page, toLogical))
-            return Refuse<R>(lastError, QLX_ERROR_CORRUPT);
-        const ZAZ::CObjectPtr<TQlxGeomReal_QuadrilateralList> list(new TQlxGeomReal_QuadrilateralList());
-        list->m_quadrilaterals.reserve(quads.size());
-        for (ZAZ::CQuadPoints quad : quads) {
-            if (page != nullptr && !toLogical.IsIdentity()) quad.Transform(toLogical);
-            list->m_quadrilaterals.push_back(quad);
-        }
-        return Handed(list.Get());
+    return Barrier([&]() -> TQlxGeomReal_QuadrilateralList* {
+        using R = TQlxGeomReal_QuadrilateralList*;
+        return ReadKind<R>(markup,
+                           [](TQlxPdfAnnots_TextMarkup& handle, ZAZ::CLastErrorSetter& lastError) -> R {
+                               auto& annotation = AnnotationOf<PDF::CTextMarkupAnnotation>(handle);
+                               PDF::CTextMarkupAnnotation::TQuadPointsBuffer quads;
+                               annotation.GetQuadPoints(quads);
+                               PDF::CTransformMatrix toLogical;
+                               const PDF::CPage_new* page = annotation.GetPage();
+                               if (page != nullptr && !ToLogicalTransform(*page, toLogical))
+                                   return Refuse<R>(lastError, QLX_ERROR_CORRUPT);
+                               const ZAZ::CObjectPtr<TQlxGeomReal_QuadrilateralList> list(
+                                   new TQlxGeomReal_QuadrilateralList());
+                               list->m_quadrilaterals.reserve(quads.size());
+                               for (ZAZ::CQuadPoints quad : quads) {
+                                   if (page != nullptr && !toLogical.IsIdentity()) quad.Transform(toLogical);
+                                   list->m_quadrilaterals.push_back(quad);
+                               }
+                               return Handed(list.Get());
+                           });
     });
 }

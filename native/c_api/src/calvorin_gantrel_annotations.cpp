@@ -129,12 +129,14 @@ const std::vector<ZAZ::CObjectPtr<CAnnotation>>& TQlxPdfAnnots_AnnotationList::G
 }
 
 QLX_EXPORT TQlxPdfAnnots_AnnotationList* QlxPdf_Page_GetAnnotations(TQlxPdf_Page* page) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(page)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return nullptr;
-    }
-    return Handed(new TQlxPdfAnnots_AnnotationList(page->m_pDocument, page->m_pPage));
+    return Barrier([&]() -> TQlxPdfAnnots_AnnotationList* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(page)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return nullptr;
+        }
+        return Handed(new TQlxPdfAnnots_AnnotationList(page->m_pDocument, page->m_pPage));
+    });
 }
 
 namespace {
@@ -175,69 +177,77 @@ PDF::GTL::CGroup* AppearanceToPlace(const TQlxPdfAnnots_CustomStamp& stamp) {
 }  // namespace
 
 QLX_EXPORT int QlxPdfAnnots_AnnotationList_GetCount(TQlxPdfAnnots_AnnotationList* list) {
-    ZAZ::CLastErrorSetter lastError;
-    const auto* listed = Listed(list, lastError);
-    return listed != nullptr ? static_cast<int>(listed->size()) : -1;
+    return Barrier([&]() -> int {
+        ZAZ::CLastErrorSetter lastError;
+        const auto* listed = Listed(list, lastError);
+        return listed != nullptr ? static_cast<int>(listed->size()) : -1;
+    });
 }
 
 QLX_EXPORT TQlxPdfAnnots_Annotation* QlxPdfAnnots_AnnotationList_Get(TQlxPdfAnnots_AnnotationList* list,
                                                                      int index) {
-    ZAZ::CLastErrorSetter lastError;
-    const auto* listed = Listed(list, lastError);
-    if (listed == nullptr) return nullptr;
-    if (index < 0 || static_cast<std::size_t>(index) >= listed->size()) {
-        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorIndex);
-        return nullptr;
-    }
-    return Handed(
-        TQlxPdfAnnots_Annotation::Create(list->m_pDocument, (*listed)[static_cast<std::size_t>(index)]));
+    return Barrier([&]() -> TQlxPdfAnnots_Annotation* {
+        ZAZ::CLastErrorSetter lastError;
+        const auto* listed = Listed(list, lastError);
+        if (listed == nullptr) return nullptr;
+        if (index < 0 || static_cast<std::size_t>(index) >= listed->size()) {
+            lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorIndex);
+            return nullptr;
+        }
+        return Handed(
+            TQlxPdfAnnots_Annotation::Create(list->m_pDocument, (*listed)[static_cast<std::size_t>(index)]));
+    });
 }
 
 QLX_EXPORT bool QlxPdfAnnots_AnnotationList_Add(TQlxPdfAnnots_AnnotationList* list,
                                                 TQlxPdfAnnots_Annotation* annotation) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return false;
-    }
-    if (list->m_pDocument->GetOutputDocument() == nullptr) {
-        lastError = new CAPIError(QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
-        return false;
-    }
-    if (!IsUsableHandle(annotation)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return false;
-    }
-    if (annotation->m_pDocument != list->m_pDocument) {
-        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kOfOtherDocument.units);
-        return false;
-    }
-    if (annotation->m_pAnnotation->GetPage() != nullptr) {
-        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kAlreadyAdded.units);
-        return false;
-    }
-    PDF::GTL::CGroup* group = nullptr;
-    if (annotation->GetAnnotationType() == QLX_ANNOTATION_CUSTOM_STAMP)
-        group = AppearanceToPlace(*static_cast<TQlxPdfAnnots_CustomStamp*>(annotation));
-    if (!list->m_pPage->AddAnnotation(annotation->m_pAnnotation.Get(), group)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return false;
-    }
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return false;
+        }
+        if (list->m_pDocument->GetOutputDocument() == nullptr) {
+            lastError = new CAPIError(QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+            return false;
+        }
+        if (!IsUsableHandle(annotation)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return false;
+        }
+        if (annotation->m_pDocument != list->m_pDocument) {
+            lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kOfOtherDocument.units);
+            return false;
+        }
+        if (annotation->m_pAnnotation->GetPage() != nullptr) {
+            lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kAlreadyAdded.units);
+            return false;
+        }
+        PDF::GTL::CGroup* group = nullptr;
+        if (annotation->GetAnnotationType() == QLX_ANNOTATION_CUSTOM_STAMP)
+            group = AppearanceToPlace(*static_cast<TQlxPdfAnnots_CustomStamp*>(annotation));
+        if (!list->m_pPage->AddAnnotation(annotation->m_pAnnotation.Get(), group)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return false;
+        }
+        return true;
+    });
 }
 
 QLX_EXPORT TQlxPdfAnnots_Annotation* QlxPdfAnnots_Annotation_Copy(TQlxPdf_Document* document,
                                                                   TQlxPdfAnnots_Annotation* annotation) {
-    ZAZ::CLastErrorSetter lastError;
-    PDF::GTL::COutputDocument* output = AnnotationCopyTarget(lastError, document, annotation);
-    if (output == nullptr) return nullptr;
-    PDF::GTL::CInputDocument* input = annotation->m_pDocument->GetInputDocument();
-    const ZAZ::CObjectPtr<CAnnotation> copy = output->CopyAnnotation(input, annotation->m_pAnnotation);
-    if (copy == nullptr) {
-        lastError = Failure(QLX_ERROR_IO);
-        return nullptr;
-    }
-    return Handed(TQlxPdfAnnots_Annotation::Create(document, copy));
+    return Barrier([&]() -> TQlxPdfAnnots_Annotation* {
+        ZAZ::CLastErrorSetter lastError;
+        PDF::GTL::COutputDocument* output = AnnotationCopyTarget(lastError, document, annotation);
+        if (output == nullptr) return nullptr;
+        PDF::GTL::CInputDocument* input = annotation->m_pDocument->GetInputDocument();
+        const ZAZ::CObjectPtr<CAnnotation> copy = output->CopyAnnotation(input, annotation->m_pAnnotation);
+        if (copy == nullptr) {
+            lastError = Failure(QLX_ERROR_IO);
+            return nullptr;
+        }
+        return Handed(TQlxPdfAnnots_Annotation::Create(document, copy));
+    });
 }
 
 // ---- Common properties -------------------------------------------------------------------
@@ -288,67 +298,77 @@ bool ToLogical(const PDF::CPage_new& page, PDF::CRect& rect) {
 
 QLX_EXPORT TQlxPdfAnnots_AnnotationType
 QlxPdfAnnots_Annotation_GetType(TQlxPdfAnnots_Annotation* annotation) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(annotation)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return QLX_ANNOTATION_ANNOTATION;
-    }
-    return annotation->GetAnnotationType();
+    return Barrier([&]() -> TQlxPdfAnnots_AnnotationType {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(annotation)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return QLX_ANNOTATION_ANNOTATION;
+        }
+        return annotation->GetAnnotationType();
+    });
 }
 
 QLX_EXPORT size_t QlxPdfAnnots_Annotation_GetIdW(TQlxPdfAnnots_Annotation* annotation, unsigned short* buffer,
                                                  size_t size) {
-    return ReadAnnotation<size_t>(annotation, [&](const CAnnotation& a) {
-        const PDF::CTextString name = NameOf(a);
-        return WriteTextW(name, buffer, size);
+    return Barrier([&]() -> size_t {
+        return ReadAnnotation<size_t>(annotation, [&](const CAnnotation& a) {
+            const PDF::CTextString name = NameOf(a);
+            return WriteTextW(name, buffer, size);
+        });
     });
 }
 
 QLX_EXPORT size_t QlxPdfAnnots_Annotation_GetIdA(TQlxPdfAnnots_Annotation* annotation, char* buffer,
                                                  size_t size) {
-    return ReadAnnotation<size_t>(annotation, [&](const CAnnotation& a) {
-        const PDF::CTextString name = NameOf(a);
-        return WriteTextA(name, buffer, size);
+    return Barrier([&]() -> size_t {
+        return ReadAnnotation<size_t>(annotation, [&](const CAnnotation& a) {
+            const PDF::CTextString name = NameOf(a);
+            return WriteTextA(name, buffer, size);
+        });
     });
 }
 
 QLX_EXPORT bool QlxPdfAnnots_Annotation_GetHidden(TQlxPdfAnnots_Annotation* annotation) {
-    return HasFlag(annotation, CAnnotation::eFlagHidden);
+    return Barrier([&]() -> bool { return HasFlag(annotation, CAnnotation::eFlagHidden); });
 }
 
 QLX_EXPORT bool QlxPdfAnnots_Annotation_GetNoPrint(TQlxPdfAnnots_Annotation* annotation) {
-    return ReadAnnotation<bool>(
-        annotation, [](const CAnnotation& a) { return (a.GetFlags() & CAnnotation::eFlagPrint) == 0; });
+    return Barrier([&]() -> bool {
+        return ReadAnnotation<bool>(
+            annotation, [](const CAnnotation& a) { return (a.GetFlags() & CAnnotation::eFlagPrint) == 0; });
+    });
 }
 
 QLX_EXPORT bool QlxPdfAnnots_Annotation_GetNoZoom(TQlxPdfAnnots_Annotation* annotation) {
-    return HasFlag(annotation, CAnnotation::eFlagNoZoom);
+    return Barrier([&]() -> bool { return HasFlag(annotation, CAnnotation::eFlagNoZoom); });
 }
 
 QLX_EXPORT bool QlxPdfAnnots_Annotation_GetNoRotate(TQlxPdfAnnots_Annotation* annotation) {
-    return HasFlag(annotation, CAnnotation::eFlagNoRotate);
+    return Barrier([&]() -> bool { return HasFlag(annotation, CAnnotation::eFlagNoRotate); });
 }
 
 // The page the handle was made on decides: an annotation on no page keeps
 // the coordinates it was made with.
 QLX_EXPORT bool QlxPdfAnnots_Annotation_GetBoundingBox(TQlxPdfAnnots_Annotation* annotation,
                                                        TQlxGeomReal_Rectangle* box) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(annotation)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return false;
-    }
-    if (box == nullptr) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return false;
-    }
-    PDF::CRect rect = annotation->m_pAnnotation->GetRect();
-    if (annotation->m_pPage != nullptr && !ToLogical(*annotation->m_pPage, rect)) {
-        lastError = Failure(QLX_ERROR_CORRUPT);
-        return false;
-    }
-    *box = {rect.left, rect.bottom, rect.right, rect.top};
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(annotation)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return false;
+        }
+        if (box == nullptr) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return false;
+        }
+        PDF::CRect rect = annotation->m_pAnnotation->GetRect();
+        if (annotation->m_pPage != nullptr && !ToLogical(*annotation->m_pPage, rect)) {
+            lastError = Failure(QLX_ERROR_CORRUPT);
+            return false;
+        }
+        *box = {rect.left, rect.bottom, rect.right, rect.top};
+        return true;
+    });
 }
 
 // ---- Paint and pop-up --------------------------------------------------------------------
@@ -396,7 +416,7 @@ TQlxPdfAnnots_Popup* GetAnnotationPopup(H* annotation) {
 
 #define CVRN_ANNOTATION_PAINT(Kind, Stem)                                                             \
     QLX_EXPORT TQlxPdfContent_Paint* QlxPdfAnnots_##Kind##_##Stem(TQlxPdfAnnots_##Kind* annotation) { \
-        return GetAnnotationPaint(annotation);                                                        \
+        return Barrier([&] { return GetAnnotationPaint(annotation); });                               \
     }
 CVRN_ANNOTATION_PAINT(StickyNote, GetPaint)
 CVRN_ANNOTATION_PAINT(FileAttachment, GetPaint)
@@ -409,7 +429,7 @@ CVRN_ANNOTATION_PAINT(TextInsert, GetPaint)
 
 #define CVRN_ANNOTATION_POPUP(Kind)                                                                    \
     QLX_EXPORT TQlxPdfAnnots_Popup* QlxPdfAnnots_##Kind##_GetPopup(TQlxPdfAnnots_##Kind* annotation) { \
-        return GetAnnotationPopup(annotation);                                                         \
+        return Barrier([&] { return GetAnnotationPopup(annotation); });                                \
     }
 CVRN_ANNOTATION_POPUP(StickyNote)
 CVRN_ANNOTATION_POPUP(FileAttachment)

@@ -9,8 +9,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <tuple>
+#include <unordered_set>
 
 #include "calvorin_gantrel_error.h"
 #include "calvorin_gantrel_failures.h"
@@ -52,6 +54,40 @@ std::uint32_t HashText(std::uint32_t crc, const ZAZ::CBasicString<unsigned short
 
 std::uint32_t Crc32(std::uint32_t crc, const void* bytes, std::size_t length) {
     return static_cast<std::uint32_t>(crc32_z(crc, static_cast<const Bytef*>(bytes), length));
+}
+
+namespace {
+
+// The handle objects not destroyed yet.
+struct CLiveHandles {
+    std::mutex mutex;
+    std::unordered_set<const void*> objects;
+};
+
+CLiveHandles& LiveHandles() {
+    // Never destroyed: handles may go during static destruction.
+    static CLiveHandles* const live = new CLiveHandles();
+    return *live;
+}
+
+}  // namespace
+
+CApiObject::CApiObject(CApiObject* parent) : ZAZ::CAPIObject(parent) {
+    CLiveHandles& live = LiveHandles();
+    const std::lock_guard<std::mutex> lock(live.mutex);
+    live.objects.insert(this);
+}
+
+CApiObject::~CApiObject() {
+    CLiveHandles& live = LiveHandles();
+    const std::lock_guard<std::mutex> lock(live.mutex);
+    live.objects.erase(this);
+}
+
+bool CApiObject::IsLive(const void* handle) {
+    CLiveHandles& live = LiveHandles();
+    const std::lock_guard<std::mutex> lock(live.mutex);
+    return live.objects.count(handle) != 0;
 }
 
 std::uint32_t CApiObject::GetHashCode() const {
@@ -98,29 +134,34 @@ bool TQlxPdf_PageCopyOptions::Equals(TQlxPdf_PageCopyOptions* other) {
 // ---- Start-up, version texts and handle identity ----------------------------
 
 QLX_EXPORT void Qlx_Initialize(void) {
-    s_initializer.Initialize();
+    return Barrier([&]() -> void { s_initializer.Initialize(); });
 }
 
 QLX_EXPORT void Qlx_Uninitialize(void) {
-    s_initializer.Uninitialize();
+    return Barrier([&]() -> void { s_initializer.Uninitialize(); });
 }
 
 QLX_EXPORT bool Qlx_Equals(void* handle, void* other) {
-    // Values below 4096 are no objects, as everywhere in the interface.
-    if (!ZAZ::IsValidPointer(handle) || !ZAZ::IsValidPointer(other)) return false;
-    return AsApiObject(handle)->Equals(AsApiObject(other));
+    return Barrier([&]() -> bool {
+        // Values below 4096 are no objects, as everywhere in the interface.
+        if (!ZAZ::IsValidPointer(handle) || !ZAZ::IsValidPointer(other)) return false;
+        return AsApiObject(handle)->Equals(AsApiObject(other));
+    });
 }
 
 QLX_EXPORT uint32_t Qlx_GetHashCode(void* handle) {
-    return ZAZ::IsValidPointer(handle) ? AsApiObject(handle)->GetHashCode() : 0;
+    return Barrier(
+        [&]() -> uint32_t { return ZAZ::IsValidPointer(handle) ? AsApiObject(handle)->GetHashCode() : 0; });
 }
 
 QLX_EXPORT size_t Qlx_Sdk_GetVersionW(unsigned short* buffer, size_t size) {
-    return CopyText(ZAZ::CLibrary::GetInstance()->GetVersion(), buffer, size);
+    return Barrier(
+        [&]() -> size_t { return CopyText(ZAZ::CLibrary::GetInstance()->GetVersion(), buffer, size); });
 }
 
 QLX_EXPORT size_t Qlx_Sdk_GetVersionA(char* buffer, size_t size) {
-    return CopyText(ZAZ::CLibrary::GetInstance()->GetVersionA(), buffer, size);
+    return Barrier(
+        [&]() -> size_t { return CopyText(ZAZ::CLibrary::GetInstance()->GetVersionA(), buffer, size); });
 }
 
 namespace {
@@ -134,9 +175,9 @@ const unsigned short* GetProducerText() {
 }  // namespace
 
 QLX_EXPORT size_t Qlx_Sdk_GetProducerFullNameW(unsigned short* buffer, size_t size) {
-    return CopyText(GetProducerText(), buffer, size);
+    return Barrier([&]() -> size_t { return CopyText(GetProducerText(), buffer, size); });
 }
 
 QLX_EXPORT size_t Qlx_Sdk_GetProducerFullNameA(char* buffer, size_t size) {
-    return WriteTextA(GetProducerText(), buffer, size);
+    return Barrier([&]() -> size_t { return WriteTextA(GetProducerText(), buffer, size); });
 }

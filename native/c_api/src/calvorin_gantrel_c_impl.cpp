@@ -12,67 +12,94 @@
 #include <unordered_map>
 
 #include "calvorin_gantrel_c.h"
+#include "calvorin_gantrel_content.h"
 #include "calvorin_gantrel_error.h"
+#include "calvorin_gantrel_failures.h"
+#include "calvorin_gantrel_fonts.h"
 #include "calvorin_gantrel_handles.h"
+#include "calvorin_gantrel_paths.h"
 #include "calvorin_gantrel_stream_adapter.h"
 #include "calvorin_gantrel_text.h"
 
 // ---- Last error ----------------------------------------------------------------
 
 QLX_EXPORT TQlx_ErrorCode Qlx_GetLastError(void) {
-    ZAZ::IError* error = ZAZ::IError::s_lastError;
-    if (const auto* apiError = dynamic_cast<const CAPIError*>(error)) return apiError->GetCode();
-    if (const auto* coreError = dynamic_cast<const ZAZ::CContextError*>(error))
-        return static_cast<TQlx_ErrorCode>(coreError->GetErrorCode());
-    return QLX_ERROR_SUCCESS;
+    return Barrier([&]() -> TQlx_ErrorCode {
+        ZAZ::IError* error = ZAZ::IError::s_lastError;
+        if (const auto* apiError = dynamic_cast<const CAPIError*>(error)) return apiError->GetCode();
+        if (const auto* coreError = dynamic_cast<const ZAZ::CContextError*>(error))
+            return static_cast<TQlx_ErrorCode>(coreError->GetErrorCode());
+        return QLX_ERROR_SUCCESS;
+    });
 }
 
 QLX_EXPORT size_t Qlx_GetLastErrorMessageW(unsigned short* buffer, size_t size) {
-    ZAZ::IError* error = ZAZ::IError::s_lastError;
-    return error->FormatMessage(buffer, static_cast<unsigned long>(size));
+    return Barrier([&]() -> size_t {
+        ZAZ::IError* error = ZAZ::IError::s_lastError;
+        return error->FormatMessage(buffer, static_cast<unsigned long>(size));
+    });
 }
 
 QLX_EXPORT size_t Qlx_GetLastErrorMessageA(char* buffer, size_t size) {
-    const size_t length = Qlx_GetLastErrorMessageW(nullptr, 0);
-    if (length == 0) return 0;
-    ZAZ::CBasicString<unsigned short> message(static_cast<unsigned long>(length));
-    Qlx_GetLastErrorMessageW(message, length);
-    message.AdjustLength(ZAZ::CBasicString<unsigned short>::npos);
-    return WriteTextA(message, buffer, size);
+    return Barrier([&]() -> size_t {
+        const size_t length = Qlx_GetLastErrorMessageW(nullptr, 0);
+        if (length == 0) return 0;
+        ZAZ::CBasicString<unsigned short> message(static_cast<unsigned long>(length));
+        Qlx_GetLastErrorMessageW(message, length);
+        message.AdjustLength(ZAZ::CBasicString<unsigned short>::npos);
+        return WriteTextA(message, buffer, size);
+    });
 }
 
 QLX_EXPORT void Qlx_SetLastErrorW(int code, const unsigned short* message) {
-    ZAZ::IError::s_lastError.Replace(new CAPIError(code, message));
+    return Barrier([&]() -> void { ZAZ::IError::s_lastError.Replace(new CAPIError(code, message)); });
 }
 
 QLX_EXPORT void Qlx_SetLastErrorA(int code, const char* message) {
-    ZAZ::IError::s_lastError.Replace(new CAPIError(code, message));
+    return Barrier([&]() -> void { ZAZ::IError::s_lastError.Replace(new CAPIError(code, message)); });
 }
 
 // ---- Reference counts and closing ---------------------------------------------
 
 QLX_EXPORT void Qlx_AddRef(void* handle) {
-    if (ZAZ::IsValidPointer(handle)) AsApiObject(handle)->OnAddRef();
+    return Barrier([&]() -> void {
+        if (ZAZ::IsValidPointer(handle)) AsApiObject(handle)->OnAddRef();
+    });
 }
 
 QLX_EXPORT void Qlx_Release(void* handle) {
-    if (handle == nullptr) return;
-    if (ZAZ::IsValidPointer(handle)) AsApiObject(handle)->OnRelease();
-    ZAZ::CAPIObject::ScheduleCleanup();
+    return Barrier([&]() -> void {
+        if (handle == nullptr) return;
+        if (ZAZ::IsValidPointer(handle)) AsApiObject(handle)->OnRelease();
+        ZAZ::CAPIObject::ScheduleCleanup();
+    });
 }
 
 namespace {
 
-// Closes the children and the object (without testing its validity, so that
-// what is left of an invalid object is closed too), takes over the last error
-// its DoClose may have stored, and gives back the caller's reference.
-bool CloseHandle(void* handle) {
+// Closes a handle of kind T for its caller, children first, takes over the
+// last error its DoClose may have stored, and gives back the caller's
+// reference. The handle is tested as every export tests its handles: a null
+// value (or one below 4096) gives code 3; a handle of another kind, or one
+// its caller closed already (and still holds through another reference),
+// gives code 2 and is left alone, since closing it would end an object the
+// caller did not name, or give back a reference no longer his; so does a
+// handle an earlier close destroyed, which is not converted at all. A handle
+// that only its document closed gives code 2 as every child of a closed
+// document does, but its reference is given back all the same.
+template <class T>
+bool CloseForCaller(T* handle) {
     ZAZ::CLastErrorSetter lastError;
-    if (!ZAZ::IsValidPointer(handle)) {
-        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return false;
-    }
+    if (!ZAZ::IsValidPointer(handle)) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    if (!CApiObject::IsLive(handle)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
     CApiObject* object = AsApiObject(handle);
+    if (dynamic_cast<T*>(object) == nullptr || object->m_bClosedByCaller)
+        return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+    object->m_bClosedByCaller = true;
+    if (!object->OnIsValid()) {
+        object->OnRelease();
+        return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+    }
     // Only an error that closing stores is taken over, not an older one.
     ZAZ::IError::s_lastError.Replace(nullptr);
     const bool closed = object->Close();
@@ -81,35 +108,22 @@ bool CloseHandle(void* handle) {
     return closed;
 }
 
-// A generator that its document closed, as every handle closed already,
-// fails with code 2, as every child of a closed document does; the caller's
-// reference is given back all the same.
-bool CloseGenerator(void* generator) {
-    if (ZAZ::IsValidPointer(generator) && !AsApiObject(generator)->OnIsValid()) {
-        ZAZ::CLastErrorSetter lastError;
-        lastError = new CAPIError(QLX_ERROR_ILLEGAL_STATE);
-        AsApiObject(generator)->OnRelease();
-        return false;
-    }
-    return CloseHandle(generator);
-}
-
 }  // namespace
 
 QLX_EXPORT bool QlxPdf_Document_Close(TQlxPdf_Document* document) {
-    return CloseHandle(document);
+    return Barrier([&]() -> bool { return CloseForCaller(document); });
 }
 
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_Close(TQlxPdfContent_ContentGenerator* generator) {
-    return CloseGenerator(generator);
+    return Barrier([&]() -> bool { return CloseForCaller(generator); });
 }
 
 QLX_EXPORT bool QlxPdfContent_PathGenerator_Close(TQlxPdfContent_PathGenerator* generator) {
-    return CloseHandle(generator);
+    return Barrier([&]() -> bool { return CloseForCaller(generator); });
 }
 
 QLX_EXPORT bool QlxPdfContent_TextGenerator_Close(TQlxPdfContent_TextGenerator* generator) {
-    return CloseGenerator(generator);
+    return Barrier([&]() -> bool { return CloseForCaller(generator); });
 }
 
 // ---- Calls on stream descriptors -----------------------------------------------
@@ -152,22 +166,28 @@ auto FailedTransferOf(size_t size) {
 }  // namespace
 
 QLX_EXPORT int64_t QlxSys_StreamDescriptor_GetLength(TQlxSys_StreamDescriptor* descriptor) {
-    return CallDescriptor(
-        descriptor, &TQlxSys_StreamDescriptor::getLength, int64_t{-1}, QLX_ERROR_NOT_SUPPORTED,
-        [&](auto getLength) { return getLength(descriptor->handle); }, IsFailedPosition);
+    return Barrier([&]() -> int64_t {
+        return CallDescriptor(
+            descriptor, &TQlxSys_StreamDescriptor::getLength, int64_t{-1}, QLX_ERROR_NOT_SUPPORTED,
+            [&](auto getLength) { return getLength(descriptor->handle); }, IsFailedPosition);
+    });
 }
 
 QLX_EXPORT bool QlxSys_StreamDescriptor_Seek(TQlxSys_StreamDescriptor* descriptor, int64_t position) {
-    return CallDescriptor(
-        descriptor, &TQlxSys_StreamDescriptor::seek, false, QLX_ERROR_NOT_SUPPORTED,
-        [&](auto seek) { return seek(descriptor->handle, position) != 0; },
-        [](bool sought) { return !sought; });
+    return Barrier([&]() -> bool {
+        return CallDescriptor(
+            descriptor, &TQlxSys_StreamDescriptor::seek, false, QLX_ERROR_NOT_SUPPORTED,
+            [&](auto seek) { return seek(descriptor->handle, position) != 0; },
+            [](bool sought) { return !sought; });
+    });
 }
 
 QLX_EXPORT int64_t QlxSys_StreamDescriptor_Tell(TQlxSys_StreamDescriptor* descriptor) {
-    return CallDescriptor(
-        descriptor, &TQlxSys_StreamDescriptor::tell, int64_t{-1}, QLX_ERROR_NOT_SUPPORTED,
-        [&](auto tell) { return tell(descriptor->handle); }, IsFailedPosition);
+    return Barrier([&]() -> int64_t {
+        return CallDescriptor(
+            descriptor, &TQlxSys_StreamDescriptor::tell, int64_t{-1}, QLX_ERROR_NOT_SUPPORTED,
+            [&](auto tell) { return tell(descriptor->handle); }, IsFailedPosition);
+    });
 }
 
 namespace {
@@ -193,17 +213,22 @@ int64_t CallTransfer(const TQlxSys_StreamDescriptor* descriptor, Callback TQlxSy
 
 QLX_EXPORT int64_t QlxSys_StreamDescriptor_Read(TQlxSys_StreamDescriptor* descriptor, void* buffer,
                                                 size_t size) {
-    return CallTransfer(descriptor, &TQlxSys_StreamDescriptor::read, buffer, size);
+    return Barrier(
+        [&]() -> int64_t { return CallTransfer(descriptor, &TQlxSys_StreamDescriptor::read, buffer, size); });
 }
 
 QLX_EXPORT int64_t QlxSys_StreamDescriptor_Write(TQlxSys_StreamDescriptor* descriptor, const void* buffer,
                                                  size_t size) {
-    return CallTransfer(descriptor, &TQlxSys_StreamDescriptor::write, buffer, size);
+    return Barrier([&]() -> int64_t {
+        return CallTransfer(descriptor, &TQlxSys_StreamDescriptor::write, buffer, size);
+    });
 }
 
 QLX_EXPORT void QlxSys_StreamDescriptor_Release(TQlxSys_StreamDescriptor* descriptor) {
-    if (descriptor != nullptr && descriptor->handle != nullptr && descriptor->release != nullptr)
-        descriptor->release(descriptor->handle);
+    return Barrier([&]() -> void {
+        if (descriptor != nullptr && descriptor->handle != nullptr && descriptor->release != nullptr)
+            descriptor->release(descriptor->handle);
+    });
 }
 
 // ---- Path stream descriptors ---------------------------------------------------
@@ -265,41 +290,47 @@ std::string PathOfDescriptor(const TQlxSys_StreamDescriptor& descriptor) {
 
 QLX_EXPORT bool QlxSys_PathStreamDescriptor_CreateA(TQlxSys_StreamDescriptor* descriptor, const char* path,
                                                     bool readOnly) {
-    if (descriptor == nullptr || path == nullptr) return false;
-    FILE* file = fopen(path, readOnly ? "rb" : "wb+");
-    if (file == nullptr) {
-        fprintf(stderr, "Failed to open file \"%s\".\n", path);
-        return false;
-    }
-    // The library reads through buffers of its own: a buffer of the C library
-    // beneath them would turn every read after a seek into a read of the
-    // block around the new position and then reads of the rest.
-    if (readOnly) setvbuf(file, nullptr, _IONBF, 0);
-    {
-        CDescriptorPaths& registry = DescriptorPaths();
-        const std::lock_guard<std::mutex> lock(registry.mutex);
-        registry.paths[file] = path;
-    }
-    *descriptor = {FileGetLength, FileSeek, FileTell, FileRead, FileWrite, nullptr, file};
-    return true;
+    return Barrier([&]() -> bool {
+        if (descriptor == nullptr || path == nullptr) return false;
+        FILE* file = fopen(path, readOnly ? "rb" : "wb+");
+        if (file == nullptr) {
+            fprintf(stderr, "Failed to open file \"%s\".\n", path);
+            return false;
+        }
+        // The library reads through buffers of its own: a buffer of the C library
+        // beneath them would turn every read after a seek into a read of the
+        // block around the new position and then reads of the rest.
+        if (readOnly) setvbuf(file, nullptr, _IONBF, 0);
+        {
+            CDescriptorPaths& registry = DescriptorPaths();
+            const std::lock_guard<std::mutex> lock(registry.mutex);
+            registry.paths[file] = path;
+        }
+        *descriptor = {FileGetLength, FileSeek, FileTell, FileRead, FileWrite, nullptr, file};
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxSys_PathStreamDescriptor_CreateW(TQlxSys_StreamDescriptor* descriptor,
                                                     const unsigned short* path, bool readOnly) {
-    if (path == nullptr) return false;
-    ZAZ::CStringAdapter<unsigned short, char> multibyte(path);
-    return QlxSys_PathStreamDescriptor_CreateA(descriptor, multibyte, readOnly);
+    return Barrier([&]() -> bool {
+        if (path == nullptr) return false;
+        ZAZ::CStringAdapter<unsigned short, char> multibyte(path);
+        return QlxSys_PathStreamDescriptor_CreateA(descriptor, multibyte, readOnly);
+    });
 }
 
 QLX_EXPORT void QlxSys_PathStreamDescriptor_Close(TQlxSys_StreamDescriptor* descriptor) {
-    if (descriptor == nullptr || descriptor->handle == nullptr) return;
-    {
-        CDescriptorPaths& registry = DescriptorPaths();
-        const std::lock_guard<std::mutex> lock(registry.mutex);
-        registry.paths.erase(descriptor->handle);
-    }
-    fclose(FileOf(descriptor->handle));
-    descriptor->handle = nullptr;
+    return Barrier([&]() -> void {
+        if (descriptor == nullptr || descriptor->handle == nullptr) return;
+        {
+            CDescriptorPaths& registry = DescriptorPaths();
+            const std::lock_guard<std::mutex> lock(registry.mutex);
+            registry.paths.erase(descriptor->handle);
+        }
+        fclose(FileOf(descriptor->handle));
+        descriptor->handle = nullptr;
+    });
 }
 
 // ---- Memory stream descriptors -------------------------------------------------
@@ -374,21 +405,25 @@ int64_t MemoryWrite(void* handle, const void* buffer, size_t size) {
 }  // namespace
 
 QLX_EXPORT bool QlxSys_MemoryStreamDescriptor_Create(TQlxSys_StreamDescriptor* descriptor) {
-    if (descriptor == nullptr) return false;
-    auto* memory = static_cast<TMemoryBuffer*>(malloc(sizeof(TMemoryBuffer)));
-    if (memory == nullptr) return false;
-    *memory = {static_cast<unsigned char*>(malloc(kInitialMemoryCapacity)), 0, kInitialMemoryCapacity, 0};
-    if (memory->bytes == nullptr) {
-        free(memory);
-        return false;
-    }
-    *descriptor = {MemoryGetLength, MemorySeek, MemoryTell, MemoryRead, MemoryWrite, nullptr, memory};
-    return true;
+    return Barrier([&]() -> bool {
+        if (descriptor == nullptr) return false;
+        auto* memory = static_cast<TMemoryBuffer*>(malloc(sizeof(TMemoryBuffer)));
+        if (memory == nullptr) return false;
+        *memory = {static_cast<unsigned char*>(malloc(kInitialMemoryCapacity)), 0, kInitialMemoryCapacity, 0};
+        if (memory->bytes == nullptr) {
+            free(memory);
+            return false;
+        }
+        *descriptor = {MemoryGetLength, MemorySeek, MemoryTell, MemoryRead, MemoryWrite, nullptr, memory};
+        return true;
+    });
 }
 
 QLX_EXPORT void QlxSys_MemoryStreamDescriptor_Close(TQlxSys_StreamDescriptor* descriptor) {
-    if (descriptor == nullptr || descriptor->handle == nullptr) return;
-    free(BufferOf(descriptor->handle)->bytes);
-    free(BufferOf(descriptor->handle));
-    descriptor->handle = nullptr;
+    return Barrier([&]() -> void {
+        if (descriptor == nullptr || descriptor->handle == nullptr) return;
+        free(BufferOf(descriptor->handle)->bytes);
+        free(BufferOf(descriptor->handle));
+        descriptor->handle = nullptr;
+    });
 }

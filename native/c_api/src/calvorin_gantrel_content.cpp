@@ -128,58 +128,66 @@ bool TQlxPdfContent_ContentGenerator::DoClose() {
 
 QLX_EXPORT TQlxPdfContent_ContentGenerator* QlxPdfContent_ContentGenerator_New(
     TQlxPdfContent_Content* content, bool prepend) {
-    ZAZ::CLastErrorSetter lastError;
-    const bool usable = IsUsableHandle(content);
-    TQlxPdf_Document* document = usable ? content->m_pDocument : nullptr;
-    if (usable &&
-        (document == nullptr || !IsUsableHandle(document) || document->GetOutputDocument() == nullptr)) {
-        Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
-        return nullptr;
-    }
-    if (!usable) {
-        Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-        return nullptr;
-    }
-    if (!content->m_pContent->CanAddContentStream(prepend)) {
-        Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kAppended.units);
-        return nullptr;
-    }
-    auto* generator = new TQlxPdfContent_ContentGenerator(
-        document, cvrn::ContentGenerator::open(*content->m_pContent, prepend, content->m_pTagger,
-                                               document->GetParentTreeTracker()));
-    generator->OnAddRef();
-    return generator;
+    return Barrier([&]() -> TQlxPdfContent_ContentGenerator* {
+        ZAZ::CLastErrorSetter lastError;
+        const bool usable = IsUsableHandle(content);
+        TQlxPdf_Document* document = usable ? content->m_pDocument : nullptr;
+        if (usable &&
+            (document == nullptr || !IsUsableHandle(document) || document->GetOutputDocument() == nullptr)) {
+            Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
+            return nullptr;
+        }
+        if (!usable) {
+            Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+            return nullptr;
+        }
+        if (!content->m_pContent->CanAddContentStream(prepend)) {
+            Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kAppended.units);
+            return nullptr;
+        }
+        auto* generator = new TQlxPdfContent_ContentGenerator(
+            document, cvrn::ContentGenerator::open(*content->m_pContent, prepend, content->m_pTagger,
+                                                   document->GetParentTreeTracker()));
+        generator->OnAddRef();
+        return generator;
+    });
 }
 
 // ---- Graphics state ------------------------------------------------------------
 
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_Save(TQlxPdfContent_ContentGenerator* generator) {
-    return Generate(generator, kNoCheck, [&](cvrn::ContentGenerator& g, ZAZ::CLastErrorSetter&) {
-        ++generator->m_nSaved;
-        return g.save();
+    return Barrier([&]() -> bool {
+        return Generate(generator, kNoCheck, [&](cvrn::ContentGenerator& g, ZAZ::CLastErrorSetter&) {
+            ++generator->m_nSaved;
+            return g.save();
+        });
     });
 }
 
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_Restore(TQlxPdfContent_ContentGenerator* generator) {
-    // A restore of a state the host did not save would undo the page's own
-    // save, and what follows the stream would run under this content's state.
-    const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
-        return generator->m_nSaved > 0 || Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    };
-    return Generate(generator, check, [&](cvrn::ContentGenerator& g, ZAZ::CLastErrorSetter&) {
-        --generator->m_nSaved;
-        return g.restore();
+    return Barrier([&]() -> bool {
+        // A restore of a state the host did not save would undo the page's own
+        // save, and what follows the stream would run under this content's state.
+        const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
+            return generator->m_nSaved > 0 || Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        };
+        return Generate(generator, check, [&](cvrn::ContentGenerator& g, ZAZ::CLastErrorSetter&) {
+            --generator->m_nSaved;
+            return g.restore();
+        });
     });
 }
 
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_Transform(TQlxPdfContent_ContentGenerator* generator,
                                                          const TQlxGeomReal_AffineTransform* transform) {
-    const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
-        return IsUsableTransform(transform) || Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    };
-    return Generate(generator, check, [&](cvrn::ContentGenerator& g, ZAZ::CLastErrorSetter&) {
-        g.transform({transform->a, transform->b, transform->c, transform->d, transform->e, transform->f});
-        return true;
+    return Barrier([&]() -> bool {
+        const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
+            return IsUsableTransform(transform) || Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        };
+        return Generate(generator, check, [&](cvrn::ContentGenerator& g, ZAZ::CLastErrorSetter&) {
+            g.transform({transform->a, transform->b, transform->c, transform->d, transform->e, transform->f});
+            return true;
+        });
     });
 }
 
@@ -188,34 +196,38 @@ QLX_EXPORT bool QlxPdfContent_ContentGenerator_Transform(TQlxPdfContent_ContentG
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_PaintPath(TQlxPdfContent_ContentGenerator* generator,
                                                          TQlxPdfContent_Path* path, TQlxPdfContent_Fill* fill,
                                                          TQlxPdfContent_Stroke* stroke) {
-    const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
-        TQlxPdf_Document* document = generator->m_pDocument;
-        if (!IsUsableHandle(path)) return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-        return IsGivenParamsOf(lastError, fill, document, kFillInvalid.units, kFillElsewhere.units) &&
-               IsGivenParamsOf(lastError, stroke, document, kStrokeInvalid.units, kStrokeElsewhere.units);
-    };
-    return Generate(generator, check, [&](cvrn::ContentGenerator& g, ZAZ::CLastErrorSetter& lastError) {
-        DOC::CFillParams fillParams;
-        if (fill != nullptr) {
-            fillParams = fill->m_params;
-            // Only 1 names the even-odd rule.
-            fillParams.m_eFillRule =
-                fill->m_params.m_eFillRule == ePDFEvenOdd ? ePDFEvenOdd : ePDFNonZeroWinding;
-        }
-        PDF::GTL::CStrokeParams strokeParams(stroke != nullptr ? stroke->m_params : DOC::CStrokeParams());
-        return Answer(lastError, g.paintPath(path->m_path, fill != nullptr ? &fillParams : nullptr,
-                                             stroke != nullptr ? &strokeParams : nullptr));
+    return Barrier([&]() -> bool {
+        const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
+            TQlxPdf_Document* document = generator->m_pDocument;
+            if (!IsUsableHandle(path)) return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+            return IsGivenParamsOf(lastError, fill, document, kFillInvalid.units, kFillElsewhere.units) &&
+                   IsGivenParamsOf(lastError, stroke, document, kStrokeInvalid.units, kStrokeElsewhere.units);
+        };
+        return Generate(generator, check, [&](cvrn::ContentGenerator& g, ZAZ::CLastErrorSetter& lastError) {
+            DOC::CFillParams fillParams;
+            if (fill != nullptr) {
+                fillParams = fill->m_params;
+                // Only 1 names the even-odd rule.
+                fillParams.m_eFillRule =
+                    fill->m_params.m_eFillRule == ePDFEvenOdd ? ePDFEvenOdd : ePDFNonZeroWinding;
+            }
+            PDF::GTL::CStrokeParams strokeParams(stroke != nullptr ? stroke->m_params : DOC::CStrokeParams());
+            return Answer(lastError, g.paintPath(path->m_path, fill != nullptr ? &fillParams : nullptr,
+                                                 stroke != nullptr ? &strokeParams : nullptr));
+        });
     });
 }
 
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_ClipWithPath(TQlxPdfContent_ContentGenerator* generator,
                                                             TQlxPdfContent_Path* path,
                                                             TQlxPdfContent_InsideRule rule) {
-    const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
-        return IsUsableHandle(path) || Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    };
-    return Generate(generator, check, [&](cvrn::ContentGenerator& g, ZAZ::CLastErrorSetter&) {
-        return g.clipWithPath(path->m_path, rule == 1);
+    return Barrier([&]() -> bool {
+        const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
+            return IsUsableHandle(path) || Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        };
+        return Generate(generator, check, [&](cvrn::ContentGenerator& g, ZAZ::CLastErrorSetter&) {
+            return g.clipWithPath(path->m_path, rule == 1);
+        });
     });
 }
 
@@ -244,12 +256,12 @@ bool PaintOrClipWithText(TQlxPdfContent_ContentGenerator* generator, TQlxPdfCont
 
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_PaintText(TQlxPdfContent_ContentGenerator* generator,
                                                          TQlxPdfContent_Text* text) {
-    return PaintOrClipWithText(generator, text, false);
+    return Barrier([&]() -> bool { return PaintOrClipWithText(generator, text, false); });
 }
 
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_ClipWithText(TQlxPdfContent_ContentGenerator* generator,
                                                             TQlxPdfContent_Text* text) {
-    return PaintOrClipWithText(generator, text, true);
+    return Barrier([&]() -> bool { return PaintOrClipWithText(generator, text, true); });
 }
 
 namespace {
@@ -264,13 +276,16 @@ cvrn::ContentGenerator::Rectangle ToTarget(const TQlxGeomReal_Rectangle& r) {
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_PaintImage(TQlxPdfContent_ContentGenerator* generator,
                                                           TQlxPdfContent_Image* image,
                                                           const TQlxGeomReal_Rectangle* target) {
-    const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
-        if (!IsUsableHandle(image) || target == nullptr) return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-        return image->m_pDocument == generator->m_pDocument ||
-               Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kImageElsewhere.units);
-    };
-    return Generate(generator, check, [&](cvrn::ContentGenerator& g, ZAZ::CLastErrorSetter&) {
-        return g.paintImage(image->m_image, ToTarget(*target));
+    return Barrier([&]() -> bool {
+        const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
+            if (!IsUsableHandle(image) || target == nullptr)
+                return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+            return image->m_pDocument == generator->m_pDocument ||
+                   Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kImageElsewhere.units);
+        };
+        return Generate(generator, check, [&](cvrn::ContentGenerator& g, ZAZ::CLastErrorSetter&) {
+            return g.paintImage(image->m_image, ToTarget(*target));
+        });
     });
 }
 
@@ -278,17 +293,20 @@ QLX_EXPORT bool QlxPdfContent_ContentGenerator_PaintImageMask(TQlxPdfContent_Con
                                                               TQlxPdfContent_ImageMask* mask,
                                                               const TQlxGeomReal_Rectangle* target,
                                                               TQlxPdfContent_Paint* paint) {
-    const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
-        if (target == nullptr || !IsUsableHandle(mask) || !IsUsableHandle(paint))
-            return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-        if (mask->m_pDocument != generator->m_pDocument)
-            return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kMaskElsewhere.units);
-        if (paint->m_pDocument != generator->m_pDocument)
-            return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kPaintElsewhere.units);
-        return mask->m_image.IsImageMask() || Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kNoMask.units);
-    };
-    return Generate(generator, check, [&](cvrn::ContentGenerator& g, ZAZ::CLastErrorSetter& lastError) {
-        PDF::GTL::CPaint painted(paint->m_paint);
-        return Answer(lastError, g.paintImageMask(mask->m_image, painted, ToTarget(*target)));
+    return Barrier([&]() -> bool {
+        const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
+            if (target == nullptr || !IsUsableHandle(mask) || !IsUsableHandle(paint))
+                return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+            if (mask->m_pDocument != generator->m_pDocument)
+                return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kMaskElsewhere.units);
+            if (paint->m_pDocument != generator->m_pDocument)
+                return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kPaintElsewhere.units);
+            return mask->m_image.IsImageMask() ||
+                   Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kNoMask.units);
+        };
+        return Generate(generator, check, [&](cvrn::ContentGenerator& g, ZAZ::CLastErrorSetter& lastError) {
+            PDF::GTL::CPaint painted(paint->m_paint);
+            return Answer(lastError, g.paintImageMask(mask->m_image, painted, ToTarget(*target)));
+        });
     });
 }

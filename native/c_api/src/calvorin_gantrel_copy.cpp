@@ -127,18 +127,20 @@ bool SetSetting(TQlxPdf_PageCopyOptions* options, M TQlxPdf_PageCopyOptions::*se
 }  // namespace
 
 QLX_EXPORT TQlxPdf_PageCopyOptions* QlxPdf_PageCopyOptions_New(void) {
-    ZAZ::CLastErrorSetter lastError;
-    auto* options = new TQlxPdf_PageCopyOptions();
-    options->OnAddRef();
-    return options;
+    return Barrier([&]() -> TQlxPdf_PageCopyOptions* {
+        ZAZ::CLastErrorSetter lastError;
+        auto* options = new TQlxPdf_PageCopyOptions();
+        options->OnAddRef();
+        return options;
+    });
 }
 
-#define CVRN_COPY_SETTING(Stem, Type, member)                                                        \
-    QLX_EXPORT Type QlxPdf_PageCopyOptions_Get##Stem(TQlxPdf_PageCopyOptions* options) {             \
-        return GetSetting<Type>(options, &TQlxPdf_PageCopyOptions::member);                          \
-    }                                                                                                \
-    QLX_EXPORT bool QlxPdf_PageCopyOptions_Set##Stem(TQlxPdf_PageCopyOptions* options, Type value) { \
-        return SetSetting(options, &TQlxPdf_PageCopyOptions::member, value);                         \
+#define CVRN_COPY_SETTING(Stem, Type, member)                                                         \
+    QLX_EXPORT Type QlxPdf_PageCopyOptions_Get##Stem(TQlxPdf_PageCopyOptions* options) {              \
+        return Barrier([&] { return GetSetting<Type>(options, &TQlxPdf_PageCopyOptions::member); });  \
+    }                                                                                                 \
+    QLX_EXPORT bool QlxPdf_PageCopyOptions_Set##Stem(TQlxPdf_PageCopyOptions* options, Type value) {  \
+        return Barrier([&] { return SetSetting(options, &TQlxPdf_PageCopyOptions::member, value); }); \
     }
 
 CVRN_COPY_SETTING(Links, TQlxPdf_CopyStrategy, m_links)
@@ -158,20 +160,24 @@ CVRN_COPY_SETTING(DoNotCopyContent, bool, m_doNotCopyContent)
 // Optional content groups are always merged: there is no setting to store.
 QLX_EXPORT TQlxPdf_NameConflictResolution
 QlxPdf_PageCopyOptions_GetOcgConflictResolution(TQlxPdf_PageCopyOptions* options) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(options)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return 0;
-    }
-    return 1;
+    return Barrier([&]() -> TQlxPdf_NameConflictResolution {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(options)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return 0;
+        }
+        return 1;
+    });
 }
 
 QLX_EXPORT bool QlxPdf_PageCopyOptions_SetOcgConflictResolution(TQlxPdf_PageCopyOptions* options,
                                                                 TQlxPdf_NameConflictResolution) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(options)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return false;
-    }
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(options)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return false;
+        }
+        return true;
+    });
 }

@@ -66,32 +66,38 @@ bool WriteLanguage(TQlxPdf_Document* document, const unsigned short* language) {
 
 QLX_EXPORT size_t QlxPdf_Document_GetLanguageW(TQlxPdf_Document* document, unsigned short* buffer,
                                                size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    PDF::CTextString text;
-    bool present = false;
-    if (!ReadLanguage(lastError, document, text, present) || !present) return 0;
-    return WriteTextW(UnitsOf(text), buffer, size);
+    return Barrier([&]() -> size_t {
+        ZAZ::CLastErrorSetter lastError;
+        PDF::CTextString text;
+        bool present = false;
+        if (!ReadLanguage(lastError, document, text, present) || !present) return 0;
+        return WriteTextW(UnitsOf(text), buffer, size);
+    });
 }
 
 QLX_EXPORT size_t QlxPdf_Document_GetLanguageA(TQlxPdf_Document* document, char* buffer, size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    PDF::CTextString text;
-    bool present = false;
-    if (!ReadLanguage(lastError, document, text, present) || !present) return 0;
-    return WriteTextA(UnitsOf(text), buffer, size);
+    return Barrier([&]() -> size_t {
+        ZAZ::CLastErrorSetter lastError;
+        PDF::CTextString text;
+        bool present = false;
+        if (!ReadLanguage(lastError, document, text, present) || !present) return 0;
+        return WriteTextA(UnitsOf(text), buffer, size);
+    });
 }
 
 QLX_EXPORT bool QlxPdf_Document_SetLanguageW(TQlxPdf_Document* document, const unsigned short* language) {
-    return WriteLanguage(document, language);
+    return Barrier([&]() -> bool { return WriteLanguage(document, language); });
 }
 
 QLX_EXPORT bool QlxPdf_Document_SetLanguageA(TQlxPdf_Document* document, const char* language) {
-    const CWideArgument text(language);
-    // A tag the locale cannot decode is refused rather than stored empty.
-    const bool undecoded =
-        language != nullptr && language[0] != 0 && static_cast<const unsigned short*>(text)[0] == 0;
-    if (undecoded && IsUsableHandle(document)) return FailWith<bool>(QLX_ERROR_ILLEGAL_ARGUMENT);
-    return WriteLanguage(document, text);
+    return Barrier([&]() -> bool {
+        const CWideArgument text(language);
+        // A tag the locale cannot decode is refused rather than stored empty.
+        const bool undecoded =
+            language != nullptr && language[0] != 0 && static_cast<const unsigned short*>(text)[0] == 0;
+        if (undecoded && IsUsableHandle(document)) return FailWith<bool>(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return WriteLanguage(document, text);
+    });
 }
 
 // ---- Output intent -----------------------------------------------------------------
@@ -155,15 +161,17 @@ TQlxPdfContent_IccBasedColorSpace* FindPdfaIntent(TQlxPdf_Document* document, PD
 }  // namespace
 
 QLX_EXPORT TQlxPdfContent_IccBasedColorSpace* QlxPdf_Document_GetOutputIntent(TQlxPdf_Document* document) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document))
-        return Refused<TQlxPdfContent_IccBasedColorSpace*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    const PDF::CObjectPtr catalog = document->GetDocument()->GetCatalog();
-    const PDF::CObjectPtr intents = catalog != nullptr ? catalog->GetEntry("OutputIntents") : nullptr;
-    if (intents == nullptr || !intents->IsArray() || intents->GetSize() == 0) return nullptr;
-    if (intents->GetSize() > 1)
-        CVRN_LOG_ERROR(ZAZ::Logging::sz_CApi, "Multiple output intents: ignoring non-PDF/A.");
-    return FindPdfaIntent(document, *intents);
+    return Barrier([&]() -> TQlxPdfContent_IccBasedColorSpace* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document))
+            return Refused<TQlxPdfContent_IccBasedColorSpace*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        const PDF::CObjectPtr catalog = document->GetDocument()->GetCatalog();
+        const PDF::CObjectPtr intents = catalog != nullptr ? catalog->GetEntry("OutputIntents") : nullptr;
+        if (intents == nullptr || !intents->IsArray() || intents->GetSize() == 0) return nullptr;
+        if (intents->GetSize() > 1)
+            CVRN_LOG_ERROR(ZAZ::Logging::sz_CApi, "Multiple output intents: ignoring non-PDF/A.");
+        return FindPdfaIntent(document, *intents);
+    });
 }
 
 // ---- File references -----------------------------------------------------------------
@@ -211,33 +219,36 @@ QLX_EXPORT TQlxPdf_FileReference* QlxPdf_FileReference_CreateW(TQlxPdf_Document*
                                                                const unsigned short* mediaType,
                                                                const unsigned short* description,
                                                                const TQlxSys_Date* modificationDate) {
-    using R = TQlxPdf_FileReference*;
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    PDF::GTL::COutputDocument* output = document->GetOutputDocument();
-    if (output == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
-    if (name == nullptr || name[0] == 0 || data == nullptr)
-        return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    CApiDate date;
-    if (modificationDate != nullptr && !date.Set(*modificationDate))
-        return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    const ZAZ::CObjectPtr<CCAPIStreamAdapter> stream(new CCAPIStreamAdapter(data));
-    if (!stream->IsValid()) return Refused<R>(lastError, QLX_ERROR_IO);
-    if (CAPIError* refusal = ConformanceRefusal(*output, *stream)) {
-        lastError = refusal;
-        return nullptr;
-    }
-    // The file keeps a copy of the data, so that the host may close its
-    // stream at once; it is written when a list or an annotation takes it.
-    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> bytes(new ZAZ::CMemoryStream());
-    if (!stream->Reset() || !bytes->Copy(stream.Get()) || stream->HasTransferFailed() || !bytes->Reset())
-        return Refused<R>(lastError, QLX_ERROR_IO);
-    const PDF::CDate modified(date.GetDate());
-    const ZAZ::CObjectPtr<PDF::CEmbeddedFile> file =
-        PDF::CEmbeddedFile::Create(PDF::CByteStreamPtr(bytes.Get()), nullptr, name, -1, nullptr, mediaType,
-                                   description, modificationDate != nullptr ? &modified : nullptr);
-    if (file == nullptr) return Refused<R>(lastError, QLX_ERROR_IO);
-    return HandedOut(new TQlxPdf_FileReference(document, file.Get()));
+    return Barrier([&]() -> TQlxPdf_FileReference* {
+        using R = TQlxPdf_FileReference*;
+        CHandedDescriptor handed(data);
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        PDF::GTL::COutputDocument* output = document->GetOutputDocument();
+        if (output == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
+        if (name == nullptr || name[0] == 0 || data == nullptr)
+            return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        CApiDate date;
+        if (modificationDate != nullptr && !date.Set(*modificationDate))
+            return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        const ZAZ::CObjectPtr<CCAPIStreamAdapter> stream(handed.Wrap());
+        if (!stream->IsValid()) return Refused<R>(lastError, QLX_ERROR_IO);
+        if (CAPIError* refusal = ConformanceRefusal(*output, *stream)) {
+            lastError = refusal;
+            return nullptr;
+        }
+        // The file keeps a copy of the data, so that the host may close its
+        // stream at once; it is written when a list or an annotation takes it.
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> bytes(new ZAZ::CMemoryStream());
+        if (!stream->Reset() || !bytes->Copy(stream.Get()) || stream->HasTransferFailed() || !bytes->Reset())
+            return Refused<R>(lastError, QLX_ERROR_IO);
+        const PDF::CDate modified(date.GetDate());
+        const ZAZ::CObjectPtr<PDF::CEmbeddedFile> file = PDF::CEmbeddedFile::Create(
+            PDF::CByteStreamPtr(bytes.Get()), nullptr, name, -1, nullptr, mediaType, description,
+            modificationDate != nullptr ? &modified : nullptr);
+        if (file == nullptr) return Refused<R>(lastError, QLX_ERROR_IO);
+        return HandedOut(new TQlxPdf_FileReference(document, file.Get()));
+    });
 }
 
 QLX_EXPORT TQlxPdf_FileReference* QlxPdf_FileReference_CreateA(TQlxPdf_Document* document,
@@ -245,8 +256,10 @@ QLX_EXPORT TQlxPdf_FileReference* QlxPdf_FileReference_CreateA(TQlxPdf_Document*
                                                                const char* name, const char* mediaType,
                                                                const char* description,
                                                                const TQlxSys_Date* modificationDate) {
-    return QlxPdf_FileReference_CreateW(document, data, CWideArgument(name), CWideArgument(mediaType),
-                                        CWideArgument(description), modificationDate);
+    return Barrier([&]() -> TQlxPdf_FileReference* {
+        return QlxPdf_FileReference_CreateW(document, data, CWideArgument(name), CWideArgument(mediaType),
+                                            CWideArgument(description), modificationDate);
+    });
 }
 
 // ---- Page labels and font folders -------------------------------------------------------
@@ -272,23 +285,27 @@ bool ReadPageLabel(ZAZ::CLastErrorSetter& lastError, TQlxPdf_Page* page, std::ve
 
 // Unlike other W results, a buffer too small for the label is refused.
 QLX_EXPORT size_t QlxPdf_Page_GetPageLabelW(TQlxPdf_Page* page, unsigned short* buffer, size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    std::vector<unsigned short> label;
-    if (!ReadPageLabel(lastError, page, label)) return 0;
-    if (buffer == nullptr) return label.size();
-    if (size < label.size()) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return 0;
-    }
-    std::copy(label.begin(), label.end(), buffer);
-    return label.size();
+    return Barrier([&]() -> size_t {
+        ZAZ::CLastErrorSetter lastError;
+        std::vector<unsigned short> label;
+        if (!ReadPageLabel(lastError, page, label)) return 0;
+        if (buffer == nullptr) return label.size();
+        if (size < label.size()) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return 0;
+        }
+        std::copy(label.begin(), label.end(), buffer);
+        return label.size();
+    });
 }
 
 QLX_EXPORT size_t QlxPdf_Page_GetPageLabelA(TQlxPdf_Page* page, char* buffer, size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    std::vector<unsigned short> label;
-    if (!ReadPageLabel(lastError, page, label)) return 0;
-    return WriteTextA(label.data(), buffer, size);
+    return Barrier([&]() -> size_t {
+        ZAZ::CLastErrorSetter lastError;
+        std::vector<unsigned short> label;
+        if (!ReadPageLabel(lastError, page, label)) return 0;
+        return WriteTextA(label.data(), buffer, size);
+    });
 }
 
 namespace {
@@ -298,19 +315,24 @@ constexpr CWideLiteral kNoDirectory("Directory does not exist.");
 }  // namespace
 
 QLX_EXPORT bool Qlx_Sdk_AddFontDirectoryA(const char* path) {
-    ZAZ::CLastErrorSetter lastError;
-    if (path == nullptr || !ZAZ::CFile(path, nullptr).IsDirectory())
-        return Refused(lastError, QLX_ERROR_NOT_FOUND, kNoDirectory.units);
-    PDF::CLibrary* library = PDF::CLibrary::GetInstance();
-    if (library != nullptr) library->GetInstalledFontCollection()->AddCustomFontDirectory(path);
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (path == nullptr || !ZAZ::CFile(path, nullptr).IsDirectory())
+            return Refused(lastError, QLX_ERROR_NOT_FOUND, kNoDirectory.units);
+        PDF::CLibrary* library = PDF::CLibrary::GetInstance();
+        if (library != nullptr) library->GetInstalledFontCollection()->AddCustomFontDirectory(path);
+        return true;
+    });
 }
 
 QLX_EXPORT bool Qlx_Sdk_AddFontDirectoryW(const unsigned short* path) {
-    if (path == nullptr) return Qlx_Sdk_AddFontDirectoryA(nullptr);
-    const unsigned long needed = zaz_w2a(nullptr, 0, path);
-    std::string bytes(needed, '\0');
-    // A path the locale cannot encode names no directory.
-    if (needed == 0 || zaz_w2a(bytes.data(), needed, path) == 0) return Qlx_Sdk_AddFontDirectoryA(nullptr);
-    return Qlx_Sdk_AddFontDirectoryA(bytes.c_str());
+    return Barrier([&]() -> bool {
+        if (path == nullptr) return Qlx_Sdk_AddFontDirectoryA(nullptr);
+        const unsigned long needed = zaz_w2a(nullptr, 0, path);
+        std::string bytes(needed, '\0');
+        // A path the locale cannot encode names no directory.
+        if (needed == 0 || zaz_w2a(bytes.data(), needed, path) == 0)
+            return Qlx_Sdk_AddFontDirectoryA(nullptr);
+        return Qlx_Sdk_AddFontDirectoryA(bytes.c_str());
+    });
 }

@@ -29,64 +29,76 @@ PDF::CObjectPtr OpenDestinationObject(const PDF::CObjectPtr& openAction) {
 }  // namespace
 
 QLX_EXPORT TQlxPdfNav_Destination* QlxPdf_Document_GetOpenDestination(TQlxPdf_Document* document) {
-    using R = TQlxPdfNav_Destination*;
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    const PDF::CObjectPtr catalog = document->GetDocument()->GetCatalog();
-    if (catalog == nullptr) return nullptr;
-    const PDF::CObjectPtr destination = OpenDestinationObject(catalog->GetEntry("OpenAction"));
-    return HandedOut(TQlxPdfNav_Destination::Create(document, destination));
+    return Barrier([&]() -> TQlxPdfNav_Destination* {
+        using R = TQlxPdfNav_Destination*;
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        const PDF::CObjectPtr catalog = document->GetDocument()->GetCatalog();
+        if (catalog == nullptr) return nullptr;
+        const PDF::CObjectPtr destination = OpenDestinationObject(catalog->GetEntry("OpenAction"));
+        return HandedOut(TQlxPdfNav_Destination::Create(document, destination));
+    });
 }
 
 QLX_EXPORT bool QlxPdf_Document_SetOpenDestination(TQlxPdf_Document* document,
                                                    TQlxPdfNav_Destination* destination) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    PDF::GTL::COutputDocument* output = document->GetOutputDocument();
-    if (output == nullptr) return Refused(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
-    if (!IsUsableHandle(destination)) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (destination->m_pDocument != document)
-        return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kDestinationElsewhere.units);
-    const PDF::CObjectPtr catalog = output->GetCatalog();
-    if (catalog == nullptr) return true;
-    // A viewer opens a named destination only through a go-to action.
-    const bool direct = dynamic_cast<TQlxPdfNav_DirectDestination*>(destination) != nullptr;
-    catalog->AddEntry("OpenAction", direct
-                                        ? destination->GetObject()
-                                        : PDF::CActionGoTo::CreateNew(destination->GetObject()).GetObject());
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        PDF::GTL::COutputDocument* output = document->GetOutputDocument();
+        if (output == nullptr) return Refused(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+        if (!IsUsableHandle(destination)) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        if (destination->m_pDocument != document)
+            return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kDestinationElsewhere.units);
+        const PDF::CObjectPtr catalog = output->GetCatalog();
+        if (catalog == nullptr) return true;
+        // A viewer opens a named destination only through a go-to action.
+        const bool direct = dynamic_cast<TQlxPdfNav_DirectDestination*>(destination) != nullptr;
+        catalog->AddEntry("OpenAction",
+                          direct ? destination->GetObject()
+                                 : PDF::CActionGoTo::CreateNew(destination->GetObject()).GetObject());
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxPdf_Document_GetPermissions(TQlxPdf_Document* document, TQlxPdf_Permission* permissions) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (permissions == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    const PDF::CFile* file = document->GetDocument()->GetFile();
-    const auto* handler =
-        dynamic_cast<const PDF::CStandardSecurityHandler*>(file != nullptr ? file->GetHandler() : nullptr);
-    if (handler == nullptr || handler->GetPermissions() == -1) return false;
-    *permissions = handler->GetPermissions();
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (permissions == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        const PDF::CFile* file = document->GetDocument()->GetFile();
+        const auto* handler = dynamic_cast<const PDF::CStandardSecurityHandler*>(
+            file != nullptr ? file->GetHandler() : nullptr);
+        if (handler == nullptr || handler->GetPermissions() == -1) return false;
+        *permissions = handler->GetPermissions();
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxPdf_Document_IsLinearized(TQlxPdf_Document* document) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    const PDF::CFile* file = document->GetDocument()->GetFile();
-    return file != nullptr && file->GetLinearizationObject() != nullptr;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        const PDF::CFile* file = document->GetDocument()->GetFile();
+        return file != nullptr && file->GetLinearizationObject() != nullptr;
+    });
 }
 
 QLX_EXPORT bool QlxPdf_Document_SetPdfUaConformant(TQlxPdf_Document* document) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    PDF::GTL::COutputDocument* output = document->GetOutputDocument();
-    if (output == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    cvrn::declareAsAccessible(*output, true);
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        PDF::GTL::COutputDocument* output = document->GetOutputDocument();
+        if (output == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        cvrn::declareAsAccessible(*output, true);
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxPdf_Document_IsPdfUaConformant(TQlxPdf_Document* document) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return cvrn::isDeclaredAsAccessible(*document->GetDocument());
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return cvrn::isDeclaredAsAccessible(*document->GetDocument());
+    });
 }

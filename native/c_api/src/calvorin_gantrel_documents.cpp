@@ -202,9 +202,10 @@ TQlxPdf_Document* OpenDescriptor(const TQlxSys_StreamDescriptor* stream, const P
 
 TQlxPdf_Document* OpenWithFdf(const TQlxSys_StreamDescriptor* stream, const TQlxSys_StreamDescriptor* fdf,
                               const PDF::CTextString& password) {
+    CHandedDescriptor handedPdf(stream), handedFdf(fdf);
     if (stream == nullptr || fdf == nullptr) return FailWith<TQlxPdf_Document*>(QLX_ERROR_ILLEGAL_ARGUMENT);
-    const ZAZ::CObjectPtr<CCAPIStreamAdapter> pdfAdapter(new CCAPIStreamAdapter(stream));
-    const ZAZ::CObjectPtr<CCAPIStreamAdapter> fdfAdapter(new CCAPIStreamAdapter(fdf));
+    const ZAZ::CObjectPtr<CCAPIStreamAdapter> pdfAdapter(handedPdf.Wrap());
+    const ZAZ::CObjectPtr<CCAPIStreamAdapter> fdfAdapter(handedFdf.Wrap());
     return OpenDocument(*pdfAdapter, fdfAdapter.Get(), password);
 }
 
@@ -217,33 +218,37 @@ PDF::CTextString PasswordOf(const char* password) {
 
 QLX_EXPORT TQlxPdf_Document* QlxPdf_Document_OpenW(const TQlxSys_StreamDescriptor* stream,
                                                    const unsigned short* password) {
-    return OpenDescriptor(stream, PDF::CTextString(password));
+    return Barrier([&]() -> TQlxPdf_Document* { return OpenDescriptor(stream, PDF::CTextString(password)); });
 }
 
 QLX_EXPORT TQlxPdf_Document* QlxPdf_Document_OpenA(const TQlxSys_StreamDescriptor* stream,
                                                    const char* password) {
-    return OpenDescriptor(stream, PasswordOf(password));
+    return Barrier([&]() -> TQlxPdf_Document* { return OpenDescriptor(stream, PasswordOf(password)); });
 }
 
 QLX_EXPORT TQlxPdf_Document* QlxPdf_Document_OpenWithFdfW(const TQlxSys_StreamDescriptor* stream,
                                                           const TQlxSys_StreamDescriptor* fdfStream,
                                                           const unsigned short* password) {
-    return OpenWithFdf(stream, fdfStream, PDF::CTextString(password));
+    return Barrier(
+        [&]() -> TQlxPdf_Document* { return OpenWithFdf(stream, fdfStream, PDF::CTextString(password)); });
 }
 
 QLX_EXPORT TQlxPdf_Document* QlxPdf_Document_OpenWithFdfA(const TQlxSys_StreamDescriptor* stream,
                                                           const TQlxSys_StreamDescriptor* fdfStream,
                                                           const char* password) {
-    return OpenWithFdf(stream, fdfStream, PasswordOf(password));
+    return Barrier(
+        [&]() -> TQlxPdf_Document* { return OpenWithFdf(stream, fdfStream, PasswordOf(password)); });
 }
 
 QLX_EXPORT TQlxPdf_Conformance QlxPdf_Document_GetConformance(TQlxPdf_Document* document) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return 0;
-    }
-    return static_cast<TQlxPdf_Conformance>(GetConformance(*document->GetDocument()));
+    return Barrier([&]() -> TQlxPdf_Conformance {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return 0;
+        }
+        return static_cast<TQlxPdf_Conformance>(GetConformance(*document->GetDocument()));
+    });
 }
 
 // ---- Creating documents ----------------------------------------------------------
@@ -376,28 +381,33 @@ TQlxPdf_Document* CreateDocument(CCAPIStreamAdapter& output, CCAPIStreamAdapter*
 QLX_EXPORT TQlxPdf_Document* QlxPdf_Document_Create(const TQlxSys_StreamDescriptor* stream,
                                                     const TQlxPdf_Conformance* conformance,
                                                     TQlxPdf_Encryption* encryption) {
-    if (stream == nullptr) return FailWith<TQlxPdf_Document*>(QLX_ERROR_ILLEGAL_ARGUMENT);
-    const ZAZ::CObjectPtr<CCAPIStreamAdapter> adapter(new CCAPIStreamAdapter(stream));
-    return CreateDocument(*adapter, nullptr,
-                          conformance != nullptr ? static_cast<TPDFCompliance>(*conformance) : 0,
-                          ZAZ::IsValidPointer(encryption) ? encryption : nullptr);
+    return Barrier([&]() -> TQlxPdf_Document* {
+        if (stream == nullptr) return FailWith<TQlxPdf_Document*>(QLX_ERROR_ILLEGAL_ARGUMENT);
+        const ZAZ::CObjectPtr<CCAPIStreamAdapter> adapter(new CCAPIStreamAdapter(stream));
+        return CreateDocument(*adapter, nullptr,
+                              conformance != nullptr ? static_cast<TPDFCompliance>(*conformance) : 0,
+                              ZAZ::IsValidPointer(encryption) ? encryption : nullptr);
+    });
 }
 
 QLX_EXPORT TQlxPdf_Document* QlxPdf_Document_CreateWithFdf(const TQlxSys_StreamDescriptor* stream,
                                                            const TQlxSys_StreamDescriptor* fdfStream,
                                                            const TQlxPdf_Conformance* conformance,
                                                            TQlxPdf_Encryption* encryption) {
-    if (stream == nullptr || fdfStream == nullptr)
-        return FailWith<TQlxPdf_Document*>(QLX_ERROR_ILLEGAL_ARGUMENT);
-    const ZAZ::CObjectPtr<CCAPIStreamAdapter> adapter(new CCAPIStreamAdapter(stream));
-    const ZAZ::CObjectPtr<CCAPIStreamAdapter> fdfAdapter(new CCAPIStreamAdapter(fdfStream));
-    return CreateDocument(*adapter, fdfAdapter.Get(),
-                          conformance != nullptr ? static_cast<TPDFCompliance>(*conformance) : 0,
-                          ZAZ::IsValidPointer(encryption) ? encryption : nullptr);
+    return Barrier([&]() -> TQlxPdf_Document* {
+        CHandedDescriptor handedPdf(stream), handedFdf(fdfStream);
+        if (stream == nullptr || fdfStream == nullptr)
+            return FailWith<TQlxPdf_Document*>(QLX_ERROR_ILLEGAL_ARGUMENT);
+        const ZAZ::CObjectPtr<CCAPIStreamAdapter> adapter(handedPdf.Wrap());
+        const ZAZ::CObjectPtr<CCAPIStreamAdapter> fdfAdapter(handedFdf.Wrap());
+        return CreateDocument(*adapter, fdfAdapter.Get(),
+                              conformance != nullptr ? static_cast<TPDFCompliance>(*conformance) : 0,
+                              ZAZ::IsValidPointer(encryption) ? encryption : nullptr);
+    });
 }
 
 // ---- Document parts of later subsystems ------------------------------------------------
 
 QLX_EXPORT TQlxPdfForms_FieldNodeMap* QlxPdf_Document_GetFormFields(TQlxPdf_Document* document) {
-    return TopLevelFormFields(document);
+    return Barrier([&]() -> TQlxPdfForms_FieldNodeMap* { return TopLevelFormFields(document); });
 }

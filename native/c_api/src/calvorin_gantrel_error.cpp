@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "calvorin_gantrel_barrier.h"
 #include "calvorin_gantrel_text.h"
+#include "radeze/bsethread.h"
 
 namespace {
 
@@ -112,4 +114,31 @@ TQlx_ErrorCode MapErrorCode(TPDFErrorCode code) {
     for (const TCodeMapping& entry : kCodeMappings)
         if (entry.core == code) return entry.interface;
     return QLX_ERROR_GENERIC;
+}
+
+namespace {
+
+// The last error for the exception being handled, which is rethrown to be
+// told apart: one of the library's errors gives its text.
+CAPIError* EscapedFailure() {
+    try {
+        throw;
+    } catch (const ZAZ::IError* error) {
+        return new CAPIError(QLX_ERROR_GENERIC, const_cast<ZAZ::IError*>(error));
+    } catch (ZAZ::IError& error) {
+        return new CAPIError(QLX_ERROR_GENERIC, &error);
+    } catch (...) {
+        return new CAPIError(QLX_ERROR_GENERIC);
+    }
+}
+
+}  // namespace
+
+void StoreEscapedException() noexcept {
+    try {
+        ZAZ::IError::s_lastError.Replace(EscapedFailure());
+    } catch (...) {
+        // Not even the failure could be made (no memory left): the call
+        // still answers its failure value.
+    }
 }

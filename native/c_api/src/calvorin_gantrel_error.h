@@ -4,11 +4,13 @@
 
 #include <cstddef>
 
+#include "calvorin_gantrel_barrier.h"
 #include "calvorin_gantrel_c.h"
 #include "radeze/bseerror.h"
 #include "radeze/bsestring.h"
 
-// Marks a definition of an exported function (also listed in exports.txt).
+// Marks a definition of an exported function (also listed in exports.txt),
+// whose body runs in Barrier.
 #define QLX_EXPORT extern "C" __attribute__((visibility("default")))
 
 // Shared failure texts (UTF-16, zero-terminated).

@@ -158,284 +158,338 @@ ZAZ::CObjectPtr<TQlxPdfContent_ContentElement> CreateContentElement(
 
 QLX_EXPORT TQlxPdfContent_ContentExtractor* QlxPdfContent_ContentExtractor_New(
     TQlxPdfContent_Content* content) {
-    using R = TQlxPdfContent_ContentExtractor*;
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(content)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    TQlxPdf_Document* document = content->m_pDocument;
-    PDF::GTL::CInputDocument* input = document->GetInputDocument();
-    if (input == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    DOC::IContentStream* stream = ContentStreamOf(*content->m_pContent);
-    if (stream == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    // Page content is read in the page's logical coordinates.
-    ZAZ::CObjectPtr<PDF::Edit::CElementState> initial;
-    if (dynamic_cast<PDF::GTL::CPage*>(content->m_pContent.Get()) != nullptr) {
-        ZAZ::CTransformMatrix toLogical = content->m_pContent->GetLtoRTransform();
-        if (!toLogical.Invert()) return Refused<R>(lastError, QLX_ERROR_CORRUPT);
-        initial = new PDF::Edit::CElementStateCtm(nullptr, toLogical);
-    }
-    ZAZ::CObjectPtr<PDF::Edit::CContentExtractor> source(new PDF::Edit::CContentExtractor(
-        stream, PDF::Edit::CContentExtractor::eKeepGroups, &input->GetTextHelperCache(),
-        &document->GetErrorHandler(), initial));
-    return Handed(new TQlxPdfContent_ContentExtractor(document, std::move(source)));
+    return Barrier([&]() -> TQlxPdfContent_ContentExtractor* {
+        using R = TQlxPdfContent_ContentExtractor*;
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(content)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        TQlxPdf_Document* document = content->m_pDocument;
+        PDF::GTL::CInputDocument* input = document->GetInputDocument();
+        if (input == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        DOC::IContentStream* stream = ContentStreamOf(*content->m_pContent);
+        if (stream == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        // Page content is read in the page's logical coordinates.
+        ZAZ::CObjectPtr<PDF::Edit::CElementState> initial;
+        if (dynamic_cast<PDF::GTL::CPage*>(content->m_pContent.Get()) != nullptr) {
+            ZAZ::CTransformMatrix toLogical = content->m_pContent->GetLtoRTransform();
+            if (!toLogical.Invert()) return Refused<R>(lastError, QLX_ERROR_CORRUPT);
+            initial = new PDF::Edit::CElementStateCtm(nullptr, toLogical);
+        }
+        ZAZ::CObjectPtr<PDF::Edit::CContentExtractor> source(new PDF::Edit::CContentExtractor(
+            stream, PDF::Edit::CContentExtractor::eKeepGroups, &input->GetTextHelperCache(),
+            &document->GetErrorHandler(), initial));
+        return Handed(new TQlxPdfContent_ContentExtractor(document, std::move(source)));
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_ContentExtractorIterator* QlxPdfContent_ContentExtractor_GetIterator(
     TQlxPdfContent_ContentExtractor* extractor) {
-    using R = TQlxPdfContent_ContentExtractorIterator*;
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(extractor)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    try {
-        extractor->m_pSource->Reset();
-    } catch (const ZAZ::CContextError* error) {
-        lastError = CoreFailure(error);
-        return nullptr;
-    }
-    return Handed(new TQlxPdfContent_ContentExtractorIterator(extractor));
+    return Barrier([&]() -> TQlxPdfContent_ContentExtractorIterator* {
+        using R = TQlxPdfContent_ContentExtractorIterator*;
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(extractor)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        try {
+            extractor->m_pSource->Reset();
+        } catch (const ZAZ::CContextError* error) {
+            lastError = CoreFailure(error);
+            return nullptr;
+        }
+        return Handed(new TQlxPdfContent_ContentExtractorIterator(extractor));
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_Ungrouping
 QlxPdfContent_ContentExtractor_GetUngrouping(TQlxPdfContent_ContentExtractor* extractor) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(extractor))
-        return Refused<TQlxPdfContent_Ungrouping>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return extractor->m_pSource->m_eUngrouping;
+    return Barrier([&]() -> TQlxPdfContent_Ungrouping {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(extractor))
+            return Refused<TQlxPdfContent_Ungrouping>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return extractor->m_pSource->m_eUngrouping;
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_ContentExtractor_SetUngrouping(TQlxPdfContent_ContentExtractor* extractor,
                                                              TQlxPdfContent_Ungrouping ungrouping) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(extractor)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    extractor->m_pSource->m_eUngrouping = static_cast<PDF::Edit::CContentExtractor::TUngrouping>(ungrouping);
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(extractor)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        extractor->m_pSource->m_eUngrouping =
+            static_cast<PDF::Edit::CContentExtractor::TUngrouping>(ungrouping);
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_ContentExtractorIterator_MoveNext(
     TQlxPdfContent_ContentExtractorIterator* iterator) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(iterator)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    try {
-        iterator->m_pCurrent = iterator->m_pExtractor->m_pSource->GetNext();
-    } catch (const ZAZ::CContextError* error) {
-        lastError = CoreFailure(error);
-        return false;
-    }
-    return iterator->m_pCurrent != nullptr;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(iterator)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        try {
+            iterator->m_pCurrent = iterator->m_pExtractor->m_pSource->GetNext();
+        } catch (const ZAZ::CContextError* error) {
+            lastError = CoreFailure(error);
+            return false;
+        }
+        return iterator->m_pCurrent != nullptr;
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_ContentElement* QlxPdfContent_ContentExtractorIterator_GetValue(
     TQlxPdfContent_ContentExtractorIterator* iterator) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(iterator))
-        return Refused<TQlxPdfContent_ContentElement*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (iterator->m_pCurrent == nullptr) return nullptr;
-    return HandedOut(CreateContentElement(iterator->m_pExtractor->m_pDocument, iterator->m_pCurrent).Get());
+    return Barrier([&]() -> TQlxPdfContent_ContentElement* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(iterator))
+            return Refused<TQlxPdfContent_ContentElement*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (iterator->m_pCurrent == nullptr) return nullptr;
+        return HandedOut(
+            CreateContentElement(iterator->m_pExtractor->m_pDocument, iterator->m_pCurrent).Get());
+    });
 }
 
 // ---- Content elements ------------------------------------------------------------
 
 QLX_EXPORT TQlxPdfContent_ContentElementType
 QlxPdfContent_ContentElement_GetType(TQlxPdfContent_ContentElement* element) {
-    // Interface types in the order of the element kinds.
-    static constexpr TQlxPdfContent_ContentElementType kTypes[] = {
-        QLX_CONTENT_ELEMENT_PATH, QLX_CONTENT_ELEMENT_IMAGE, QLX_CONTENT_ELEMENT_IMAGE_MASK,
-        QLX_CONTENT_ELEMENT_TEXT, QLX_CONTENT_ELEMENT_GROUP, QLX_CONTENT_ELEMENT_SHADING,
-    };
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(element))
-        return Refused<TQlxPdfContent_ContentElementType>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    const int kind = element->m_pElement->GetType();
-    if (kind < 0 || kind >= static_cast<int>(std::size(kTypes)))
-        return Refused<TQlxPdfContent_ContentElementType>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return kTypes[kind];
+    return Barrier([&]() -> TQlxPdfContent_ContentElementType {
+        // Interface types in the order of the element kinds.
+        static constexpr TQlxPdfContent_ContentElementType kTypes[] = {
+            QLX_CONTENT_ELEMENT_PATH, QLX_CONTENT_ELEMENT_IMAGE, QLX_CONTENT_ELEMENT_IMAGE_MASK,
+            QLX_CONTENT_ELEMENT_TEXT, QLX_CONTENT_ELEMENT_GROUP, QLX_CONTENT_ELEMENT_SHADING,
+        };
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(element))
+            return Refused<TQlxPdfContent_ContentElementType>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        const int kind = element->m_pElement->GetType();
+        if (kind < 0 || kind >= static_cast<int>(std::size(kTypes)))
+            return Refused<TQlxPdfContent_ContentElementType>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return kTypes[kind];
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_ContentElement_GetBoundingBox(TQlxPdfContent_ContentElement* element,
                                                             TQlxGeomReal_Rectangle* box) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(element)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (box == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    CopyRectangle(element->m_pElement->GetBoundingBox(), *box);
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(element)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (box == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        CopyRectangle(element->m_pElement->GetBoundingBox(), *box);
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_ContentElement_GetTransform(TQlxPdfContent_ContentElement* element,
                                                           TQlxGeomReal_AffineTransform* transform) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(element)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (transform == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    const ZAZ::CTransformMatrix& m = element->m_pElement->GetConcatenatedCTM();
-    if (!m.IsValid()) return Refused(lastError, QLX_ERROR_CORRUPT);
-    *transform = {m.a, m.b, m.c, m.d, m.e, m.f};
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(element)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (transform == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        const ZAZ::CTransformMatrix& m = element->m_pElement->GetConcatenatedCTM();
+        if (!m.IsValid()) return Refused(lastError, QLX_ERROR_CORRUPT);
+        *transform = {m.a, m.b, m.c, m.d, m.e, m.f};
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_ContentElement_SetTransform(TQlxPdfContent_ContentElement* element,
                                                           const TQlxGeomReal_AffineTransform* transform) {
-    // The element's terminal transformation changes, its chain's clips
-    // staying where they are.
-    constexpr int kAtTerminal = 1;
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(element)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (element->m_pDocument->GetOutputDocument() == nullptr)
-        return Refused(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
-    if (!AffineTransformIsValid(transform)) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    const ZAZ::CTransformMatrix m(transform->a, transform->b, transform->c, transform->d, transform->e,
-                                  transform->f);
-    return element->m_pElement->OnSetConcatenatedCTM(m, kAtTerminal) ||
-           Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    return Barrier([&]() -> bool {
+        // The element's terminal transformation changes, its chain's clips
+        // staying where they are.
+        constexpr int kAtTerminal = 1;
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(element)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (element->m_pDocument->GetOutputDocument() == nullptr)
+            return Refused(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+        if (!AffineTransformIsValid(transform)) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        const ZAZ::CTransformMatrix m(transform->a, transform->b, transform->c, transform->d, transform->e,
+                                      transform->f);
+        return element->m_pElement->OnSetConcatenatedCTM(m, kAtTerminal) ||
+               Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_OptionalContentMembership* QlxPdfContent_ContentElement_GetOcm(
     TQlxPdfContent_ContentElement* element) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(element))
-        return Refused<TQlxPdfContent_OptionalContentMembership*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return Handed(new TQlxPdfContent_OptionalContentMembership(element->m_pElement));
+    return Barrier([&]() -> TQlxPdfContent_OptionalContentMembership* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(element))
+            return Refused<TQlxPdfContent_OptionalContentMembership*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return Handed(new TQlxPdfContent_OptionalContentMembership(element->m_pElement));
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_ContentElement* QlxPdfContent_ContentElement_Copy(
     TQlxPdf_Document* target, TQlxPdfContent_ContentElement* element) {
-    using R = TQlxPdfContent_ContentElement*;
-    ZAZ::CLastErrorSetter lastError;
-    PDF::GTL::COutputDocument* output = CopyTarget(lastError, target, element);
-    if (output == nullptr) return nullptr;
-    if (IsLevelA(output->GetCompliance()) || IsLevelA(output->GetRequestedCompliance()))
-        return Refused<R>(lastError, QLX_ERROR_CONFORMANCE);
-    ZAZ::CObjectPtr<PDF::Edit::CElement> copy;
-    try {
-        copy = output->CopyContentElement(element->m_pDocument->GetInputDocument(), element->m_pElement);
-    } catch (const ZAZ::CContextError* error) {
-        lastError = CoreFailure(error);
-        return nullptr;
-    }
-    if (copy == nullptr) return Refused<R>(lastError, QLX_ERROR_IO);
-    return HandedOut(CreateContentElement(target, copy).Get());
+    return Barrier([&]() -> TQlxPdfContent_ContentElement* {
+        using R = TQlxPdfContent_ContentElement*;
+        ZAZ::CLastErrorSetter lastError;
+        PDF::GTL::COutputDocument* output = CopyTarget(lastError, target, element);
+        if (output == nullptr) return nullptr;
+        if (IsLevelA(output->GetCompliance()) || IsLevelA(output->GetRequestedCompliance()))
+            return Refused<R>(lastError, QLX_ERROR_CONFORMANCE);
+        ZAZ::CObjectPtr<PDF::Edit::CElement> copy;
+        try {
+            copy = output->CopyContentElement(element->m_pDocument->GetInputDocument(), element->m_pElement);
+        } catch (const ZAZ::CContextError* error) {
+            lastError = CoreFailure(error);
+            return nullptr;
+        }
+        if (copy == nullptr) return Refused<R>(lastError, QLX_ERROR_IO);
+        return HandedOut(CreateContentElement(target, copy).Get());
+    });
 }
 
 // ---- Kinds -----------------------------------------------------------------------
 
 QLX_EXPORT TQlxPdfContent_Text* QlxPdfContent_TextElement_GetText(TQlxPdfContent_TextElement* element) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableKind(lastError, element)) return nullptr;
-    return Handed(new TQlxPdfContent_Text(element->m_pDocument, &element->GetTextElement()));
+    return Barrier([&]() -> TQlxPdfContent_Text* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableKind(lastError, element)) return nullptr;
+        return Handed(new TQlxPdfContent_Text(element->m_pDocument, &element->GetTextElement()));
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_Group* QlxPdfContent_GroupElement_GetGroup(TQlxPdfContent_GroupElement* element) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableKind(lastError, element)) return nullptr;
-    return Handed(new TQlxPdfContent_Group(element->m_pDocument, element->m_pGroup));
+    return Barrier([&]() -> TQlxPdfContent_Group* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableKind(lastError, element)) return nullptr;
+        return Handed(new TQlxPdfContent_Group(element->m_pDocument, element->m_pGroup));
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_GroupElement* QlxPdfContent_GroupElement_CopyWithoutContent(
     TQlxPdf_Document* target, TQlxPdfContent_GroupElement* element) {
-    using R = TQlxPdfContent_GroupElement*;
-    ZAZ::CLastErrorSetter lastError;
-    // An element of another kind is no usable group element.
-    if (!IsUsableHandle(element)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    PDF::GTL::COutputDocument* output = CopyTarget(lastError, target, element);
-    if (output == nullptr) return nullptr;
-    const ZAZ::CObjectPtr<PDF::Edit::CGroupElement> group(
-        static_cast<PDF::Edit::CGroupElement*>(element->m_pElement.Get()));
-    ZAZ::CObjectPtr<PDF::Edit::CGroupElement> copy;
-    try {
-        copy = output->CopyGroupElementWithoutContent(element->m_pDocument->GetInputDocument(), group);
-    } catch (const ZAZ::CContextError* error) {
-        lastError = CoreFailure(error);
-        return nullptr;
-    }
-    if (copy == nullptr) return Refused<R>(lastError, QLX_ERROR_IO);
-    ZAZ::CObjectPtr<PDF::GTL::CGroup> writable(new PDF::GTL::CGroup(
-        ZAZ::CObjectPtr<PDFDOC::CForm>(FormOf(*copy)), PDF::GTL::eContentOpen, -1, -1, true));
-    return Handed(new TQlxPdfContent_GroupElement(target, ZAZ::CObjectPtr<PDF::Edit::CElement>(copy.Get()),
-                                                  std::move(writable)));
+    return Barrier([&]() -> TQlxPdfContent_GroupElement* {
+        using R = TQlxPdfContent_GroupElement*;
+        ZAZ::CLastErrorSetter lastError;
+        // An element of another kind is no usable group element.
+        if (!IsUsableHandle(element)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        PDF::GTL::COutputDocument* output = CopyTarget(lastError, target, element);
+        if (output == nullptr) return nullptr;
+        const ZAZ::CObjectPtr<PDF::Edit::CGroupElement> group(
+            static_cast<PDF::Edit::CGroupElement*>(element->m_pElement.Get()));
+        ZAZ::CObjectPtr<PDF::Edit::CGroupElement> copy;
+        try {
+            copy = output->CopyGroupElementWithoutContent(element->m_pDocument->GetInputDocument(), group);
+        } catch (const ZAZ::CContextError* error) {
+            lastError = CoreFailure(error);
+            return nullptr;
+        }
+        if (copy == nullptr) return Refused<R>(lastError, QLX_ERROR_IO);
+        ZAZ::CObjectPtr<PDF::GTL::CGroup> writable(new PDF::GTL::CGroup(
+            ZAZ::CObjectPtr<PDFDOC::CForm>(FormOf(*copy)), PDF::GTL::eContentOpen, -1, -1, true));
+        return Handed(new TQlxPdfContent_GroupElement(
+            target, ZAZ::CObjectPtr<PDF::Edit::CElement>(copy.Get()), std::move(writable)));
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_Path* QlxPdfContent_PathElement_GetPath(TQlxPdfContent_PathElement* element) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableKind(lastError, element)) return nullptr;
-    auto* path = new TQlxPdfContent_Path(element->m_pDocument);
-    path->m_pExtracted = element->GetPathElement().GetOperator().GetPaintPath()->m_pPath;
-    return Handed(path);
+    return Barrier([&]() -> TQlxPdfContent_Path* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableKind(lastError, element)) return nullptr;
+        auto* path = new TQlxPdfContent_Path(element->m_pDocument);
+        path->m_pExtracted = element->GetPathElement().GetOperator().GetPaintPath()->m_pPath;
+        return Handed(path);
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_PathElement_GetAlignmentBox(TQlxPdfContent_PathElement* element,
                                                           TQlxGeomReal_Rectangle* box) {
-    ZAZ::CLastErrorSetter lastError;
-    // An element of any kind is usable here: the kind is answered below.
-    TQlxPdfContent_ContentElement* any = UsableElement(element);
-    if (any == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (box == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (any->m_pElement->GetType() != PDF::Edit::CElement::ePath) return false;
-    CopyRectangle(static_cast<PDF::Edit::CPathElement&>(*any->m_pElement).GetAlignmentBox(), *box);
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        // An element of any kind is usable here: the kind is answered below.
+        TQlxPdfContent_ContentElement* any = UsableElement(element);
+        if (any == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (box == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        if (any->m_pElement->GetType() != PDF::Edit::CElement::ePath) return false;
+        CopyRectangle(static_cast<PDF::Edit::CPathElement&>(*any->m_pElement).GetAlignmentBox(), *box);
+        return true;
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_Stroke* QlxPdfContent_PathElement_GetStroke(TQlxPdfContent_PathElement* element) {
-    return PaintingParams<TQlxPdfContent_Stroke>(element, &DOC::CPathParams::m_stroke);
+    return Barrier([&]() -> TQlxPdfContent_Stroke* {
+        return PaintingParams<TQlxPdfContent_Stroke>(element, &DOC::CPathParams::m_stroke);
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_Fill* QlxPdfContent_PathElement_GetFill(TQlxPdfContent_PathElement* element) {
-    return PaintingParams<TQlxPdfContent_Fill>(element, &DOC::CPathParams::m_fill);
+    return Barrier([&]() -> TQlxPdfContent_Fill* {
+        return PaintingParams<TQlxPdfContent_Fill>(element, &DOC::CPathParams::m_fill);
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_Image* QlxPdfContent_ImageElement_GetImage(TQlxPdfContent_ImageElement* element) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableKind(lastError, element)) return nullptr;
-    auto* handle = NewImageHandle<TQlxPdfContent_Image>(*element);
-    const ZAZ::CRect& box = element->m_pElement->GetBoundingBox();
-    handle->m_x0 = box.left;
-    handle->m_y0 = box.bottom;
-    handle->m_x1 = box.right;
-    handle->m_y1 = box.top;
-    return Handed(handle);
+    return Barrier([&]() -> TQlxPdfContent_Image* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableKind(lastError, element)) return nullptr;
+        auto* handle = NewImageHandle<TQlxPdfContent_Image>(*element);
+        const ZAZ::CRect& box = element->m_pElement->GetBoundingBox();
+        handle->m_x0 = box.left;
+        handle->m_y0 = box.bottom;
+        handle->m_x1 = box.right;
+        handle->m_y1 = box.top;
+        return Handed(handle);
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_ImageMask* QlxPdfContent_ImageMaskElement_GetImageMask(
     TQlxPdfContent_ImageMaskElement* element) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableKind(lastError, element)) return nullptr;
-    return Handed(NewImageHandle<TQlxPdfContent_ImageMask>(*element));
+    return Barrier([&]() -> TQlxPdfContent_ImageMask* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableKind(lastError, element)) return nullptr;
+        return Handed(NewImageHandle<TQlxPdfContent_ImageMask>(*element));
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_Paint* QlxPdfContent_ImageMaskElement_GetPaint(
     TQlxPdfContent_ImageMaskElement* element) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableKind(lastError, element)) return nullptr;
-    return Handed(new TQlxPdfContent_Paint(element->m_pDocument,
-                                           element->m_pElement->GetOperator().GetPaintImageMask()->m_paint));
+    return Barrier([&]() -> TQlxPdfContent_Paint* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableKind(lastError, element)) return nullptr;
+        return Handed(new TQlxPdfContent_Paint(
+            element->m_pDocument, element->m_pElement->GetOperator().GetPaintImageMask()->m_paint));
+    });
 }
 
 // ---- Optional-content membership -------------------------------------------------
 
 QLX_EXPORT bool QlxPdfContent_OptionalContentMembership_IsVisible(
     TQlxPdfContent_OptionalContentMembership* membership) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(membership)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return membership->Get().visible;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(membership)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return membership->Get().visible;
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_OptionalContentMembership_DependsOn(
     TQlxPdfContent_OptionalContentMembership* membership, TQlxPdf_OptionalContentGroup* group) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(membership) || !IsUsableHandle(group))
-        return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    const std::vector<std::uint64_t>& groups = membership->Get().groups;
-    const auto position = static_cast<std::uint64_t>(group->m_nPosition);
-    return group->m_nPosition >= 0 && std::find(groups.begin(), groups.end(), position) != groups.end();
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(membership) || !IsUsableHandle(group))
+            return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        const std::vector<std::uint64_t>& groups = membership->Get().groups;
+        const auto position = static_cast<std::uint64_t>(group->m_nPosition);
+        return group->m_nPosition >= 0 && std::find(groups.begin(), groups.end(), position) != groups.end();
+    });
 }
 
 // The expression is digits, spaces and operators only: its bytes are its
 // UTF-16 units.
 QLX_EXPORT size_t QlxPdfContent_OptionalContentMembership_GetExpressionW(
     TQlxPdfContent_OptionalContentMembership* membership, unsigned short* buffer, size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(membership)) return Refused<size_t>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return CopyExpression(membership->Get().expression, buffer, size, true);
+    return Barrier([&]() -> size_t {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(membership)) return Refused<size_t>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return CopyExpression(membership->Get().expression, buffer, size, true);
+    });
 }
 
 QLX_EXPORT size_t QlxPdfContent_OptionalContentMembership_GetExpressionA(
     TQlxPdfContent_OptionalContentMembership* membership, char* buffer, size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(membership)) return Refused<size_t>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return CopyExpression(membership->Get().expression, buffer, size, false);
+    return Barrier([&]() -> size_t {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(membership)) return Refused<size_t>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return CopyExpression(membership->Get().expression, buffer, size, false);
+    });
 }

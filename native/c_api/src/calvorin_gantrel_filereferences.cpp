@@ -236,123 +236,140 @@ TQlxPdf_FileReferenceList* NewList(TQlxPdf_Document* document) {
 
 QLX_EXPORT size_t QlxPdf_FileReference_GetNameW(TQlxPdf_FileReference* file, unsigned short* buffer,
                                                 size_t size) {
-    return TextW(file, buffer, size, QLX_ERROR_CORRUPT, FileName);
+    return Barrier([&]() -> size_t { return TextW(file, buffer, size, QLX_ERROR_CORRUPT, FileName); });
 }
 
 QLX_EXPORT size_t QlxPdf_FileReference_GetNameA(TQlxPdf_FileReference* file, char* buffer, size_t size) {
-    return TextA(file, buffer, size, FileName);
+    return Barrier([&]() -> size_t { return TextA(file, buffer, size, FileName); });
 }
 
 QLX_EXPORT size_t QlxPdf_FileReference_GetDescriptionW(TQlxPdf_FileReference* file, unsigned short* buffer,
                                                        size_t size) {
-    return TextW(file, buffer, size, QLX_ERROR_SUCCESS, Description);
+    return Barrier([&]() -> size_t { return TextW(file, buffer, size, QLX_ERROR_SUCCESS, Description); });
 }
 
 QLX_EXPORT size_t QlxPdf_FileReference_GetDescriptionA(TQlxPdf_FileReference* file, char* buffer,
                                                        size_t size) {
-    return TextA(file, buffer, size, Description);
+    return Barrier([&]() -> size_t { return TextA(file, buffer, size, Description); });
 }
 
 QLX_EXPORT size_t QlxPdf_FileReference_GetMediaTypeA(TQlxPdf_FileReference* file, char* buffer, size_t size) {
-    return NameA(file, buffer, size, MediaType);
+    return Barrier([&]() -> size_t { return NameA(file, buffer, size, MediaType); });
 }
 
 QLX_EXPORT size_t QlxPdf_FileReference_GetMediaTypeW(TQlxPdf_FileReference* file, unsigned short* buffer,
                                                      size_t size) {
-    return NameW(file, buffer, size, MediaType);
+    return Barrier([&]() -> size_t { return NameW(file, buffer, size, MediaType); });
 }
 
 QLX_EXPORT size_t QlxPdf_FileReference_GetAssociationRelationshipA(TQlxPdf_FileReference* file, char* buffer,
                                                                    size_t size) {
-    return NameA(file, buffer, size, Relationship);
+    return Barrier([&]() -> size_t { return NameA(file, buffer, size, Relationship); });
 }
 
 QLX_EXPORT size_t QlxPdf_FileReference_GetAssociationRelationshipW(TQlxPdf_FileReference* file,
                                                                    unsigned short* buffer, size_t size) {
-    return NameW(file, buffer, size, Relationship);
+    return Barrier([&]() -> size_t { return NameW(file, buffer, size, Relationship); });
 }
 
 QLX_EXPORT bool QlxPdf_FileReference_SetAssociationRelationshipA(TQlxPdf_FileReference* file,
                                                                  const char* relationship) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(file)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (file->m_pDocument->GetOutputDocument() == nullptr)
-        return Refused(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
-    file->m_pFile->SetAFRelationship(relationship != nullptr ? relationship : "");
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(file)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (file->m_pDocument->GetOutputDocument() == nullptr)
+            return Refused(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+        file->m_pFile->SetAFRelationship(relationship != nullptr ? relationship : "");
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxPdf_FileReference_SetAssociationRelationshipW(TQlxPdf_FileReference* file,
                                                                  const unsigned short* relationship) {
-    if (relationship == nullptr) return QlxPdf_FileReference_SetAssociationRelationshipA(file, nullptr);
-    std::vector<char> text(zaz_w2a(nullptr, 0, relationship));
-    zaz_w2a(text.data(), static_cast<unsigned long>(text.size()), relationship);
-    return QlxPdf_FileReference_SetAssociationRelationshipA(file, text.data());
+    return Barrier([&]() -> bool {
+        if (relationship == nullptr) return QlxPdf_FileReference_SetAssociationRelationshipA(file, nullptr);
+        std::vector<char> text(zaz_w2a(nullptr, 0, relationship));
+        zaz_w2a(text.data(), static_cast<unsigned long>(text.size()), relationship);
+        return QlxPdf_FileReference_SetAssociationRelationshipA(file, text.data());
+    });
 }
 
 QLX_EXPORT bool QlxPdf_FileReference_GetModificationDate(TQlxPdf_FileReference* file, TQlxSys_Date* date) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(file) || date == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    const PDF::CDate& modified = file->m_pFile->GetModDate();
-    if (!modified.IsValid()) return false;
-    *date = CApiDate(modified);
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(file) || date == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        const PDF::CDate& modified = file->m_pFile->GetModDate();
+        if (!modified.IsValid()) return false;
+        *date = CApiDate(modified);
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxPdf_FileReference_GetData(TQlxPdf_FileReference* file,
                                              TQlxSys_StreamDescriptor* descriptor) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(file)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    PDF::IByteStream* stream = file->m_pFile->GetStream();
-    if (stream == nullptr) return false;
-    if (descriptor == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    stream->Reset();
-    FillStreamDescriptor(descriptor, stream, file->m_pDocument, false);
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(file)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        PDF::IByteStream* stream = file->m_pFile->GetStream();
+        if (stream == nullptr) return false;
+        if (descriptor == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        stream->Reset();
+        FillStreamDescriptor(descriptor, stream, file->m_pDocument, false);
+        return true;
+    });
 }
 
 QLX_EXPORT TQlxPdf_FileReference* QlxPdf_FileReference_Copy(TQlxPdf_Document* target,
                                                             TQlxPdf_FileReference* file) {
-    ZAZ::CLastErrorSetter lastError;
-    PDF::GTL::COutputDocument* output = CopyTarget(lastError, target, file);
-    if (output == nullptr) return nullptr;
-    const ZAZ::CObjectPtr<PDF::CEmbeddedFile> copy =
-        output->CopyEmbeddedFile(file->m_pDocument->GetInputDocument(), file->m_pFile);
-    if (copy == nullptr) return Refused<TQlxPdf_FileReference*>(lastError, QLX_ERROR_IO);
-    return HandedOut(new TQlxPdf_FileReference(target, copy.Get()));
+    return Barrier([&]() -> TQlxPdf_FileReference* {
+        ZAZ::CLastErrorSetter lastError;
+        PDF::GTL::COutputDocument* output = CopyTarget(lastError, target, file);
+        if (output == nullptr) return nullptr;
+        const ZAZ::CObjectPtr<PDF::CEmbeddedFile> copy =
+            output->CopyEmbeddedFile(file->m_pDocument->GetInputDocument(), file->m_pFile);
+        if (copy == nullptr) return Refused<TQlxPdf_FileReference*>(lastError, QLX_ERROR_IO);
+        return HandedOut(new TQlxPdf_FileReference(target, copy.Get()));
+    });
 }
 
 // ---- File-reference lists -----------------------------------------------------------
 
 QLX_EXPORT int QlxPdf_FileReferenceList_GetCount(TQlxPdf_FileReferenceList* list) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return -1;
-    }
-    return list->GetCount(lastError);
+    return Barrier([&]() -> int {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return -1;
+        }
+        return list->GetCount(lastError);
+    });
 }
 
 QLX_EXPORT TQlxPdf_FileReference* QlxPdf_FileReferenceList_Get(TQlxPdf_FileReferenceList* list, int index) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) return Refused<TQlxPdf_FileReference*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return list->Get(lastError, index);
+    return Barrier([&]() -> TQlxPdf_FileReference* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) return Refused<TQlxPdf_FileReference*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return list->Get(lastError, index);
+    });
 }
 
 QLX_EXPORT bool QlxPdf_FileReferenceList_Add(TQlxPdf_FileReferenceList* list, TQlxPdf_FileReference* file) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return list->Append(lastError, file);
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return list->Append(lastError, file);
+    });
 }
 
 QLX_EXPORT TQlxPdf_FileReferenceList* QlxPdf_Document_GetPlainEmbeddedFiles(TQlxPdf_Document* document) {
-    return NewList<CPlainEmbeddedFilesList>(document);
+    return Barrier(
+        [&]() -> TQlxPdf_FileReferenceList* { return NewList<CPlainEmbeddedFilesList>(document); });
 }
 
 QLX_EXPORT TQlxPdf_FileReferenceList* QlxPdf_Document_GetAssociatedFiles(TQlxPdf_Document* document) {
-    return NewList<CAssociatedFilesList>(document);
+    return Barrier([&]() -> TQlxPdf_FileReferenceList* { return NewList<CAssociatedFilesList>(document); });
 }
 
 QLX_EXPORT TQlxPdf_FileReferenceList* QlxPdf_Document_GetAllEmbeddedFiles(TQlxPdf_Document* document) {
-    return NewList<CAllEmbeddedFilesList>(document);
+    return Barrier([&]() -> TQlxPdf_FileReferenceList* { return NewList<CAllEmbeddedFilesList>(document); });
 }

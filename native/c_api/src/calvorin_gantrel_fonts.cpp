@@ -174,11 +174,13 @@ bool TQlxPdfContent_CreatedFont::IsEmbedded() {
 // ---- Texts ---------------------------------------------------------------------
 
 QLX_EXPORT TQlxPdfContent_Text* QlxPdfContent_Text_Create(TQlxPdf_Document* document) {
-    ZAZ::CLastErrorSetter lastError;
-    if (FontTarget(lastError, document, true) == nullptr) return nullptr;
-    auto* text = new TQlxPdfContent_Text(document, new PDF::GTL::CText());
-    text->OnAddRef();
-    return text;
+    return Barrier([&]() -> TQlxPdfContent_Text* {
+        ZAZ::CLastErrorSetter lastError;
+        if (FontTarget(lastError, document, true) == nullptr) return nullptr;
+        auto* text = new TQlxPdfContent_Text(document, new PDF::GTL::CText());
+        text->OnAddRef();
+        return text;
+    });
 }
 
 // ---- Font creation -------------------------------------------------------------
@@ -186,101 +188,126 @@ QLX_EXPORT TQlxPdfContent_Text* QlxPdfContent_Text_Create(TQlxPdf_Document* docu
 QLX_EXPORT TQlxPdfContent_Font* QlxPdfContent_Font_Create(TQlxPdf_Document* document,
                                                           const TQlxSys_StreamDescriptor* stream,
                                                           bool embedded) {
-    using R = TQlxPdfContent_Font;
-    ZAZ::CLastErrorSetter lastError;
-    PDF::GTL::COutputDocument* output = FontTarget(lastError, document, stream != nullptr);
-    if (output == nullptr) return nullptr;
-    if (!embedded && output->GetRequestedCompliance().IsPDFA())
-        return Refuse<R>(lastError, QLX_ERROR_CONFORMANCE, kStreamFontInPdfA.units);
-    const ZAZ::CObjectPtr<CCAPIStreamAdapter> adapter(new CCAPIStreamAdapter(stream));
-    if (!adapter->IsValid() || !adapter->CanRead()) return Refuse<R>(lastError, QLX_ERROR_IO);
-    if (!embedded) LowerToPlain(*output);
-    return MakeFont(lastError, document,
-                    [&] { return output->CreateFont(adapter.Get(), nullptr, embedded); });
+    return Barrier([&]() -> TQlxPdfContent_Font* {
+        using R = TQlxPdfContent_Font;
+        CHandedDescriptor handed(stream);
+        ZAZ::CLastErrorSetter lastError;
+        PDF::GTL::COutputDocument* output = FontTarget(lastError, document, stream != nullptr);
+        if (output == nullptr) return nullptr;
+        if (!embedded && output->GetRequestedCompliance().IsPDFA())
+            return Refuse<R>(lastError, QLX_ERROR_CONFORMANCE, kStreamFontInPdfA.units);
+        const ZAZ::CObjectPtr<CCAPIStreamAdapter> adapter(handed.Wrap());
+        if (!adapter->IsValid() || !adapter->CanRead()) return Refuse<R>(lastError, QLX_ERROR_IO);
+        if (!embedded) LowerToPlain(*output);
+        return MakeFont(lastError, document,
+                        [&] { return output->CreateFont(adapter.Get(), nullptr, embedded); });
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_Font* QlxPdfContent_Font_CreateFromSystemW(TQlxPdf_Document* document,
                                                                      const unsigned short* family,
                                                                      const unsigned short* style,
                                                                      bool embedded) {
-    ZAZ::CLastErrorSetter lastError;
-    PDF::GTL::COutputDocument* output = FontTarget(lastError, document, family != nullptr && family[0] != 0);
-    if (output == nullptr) return nullptr;
-    if (!embedded && output->GetRequestedCompliance().IsPDFA())
-        return Refuse<TQlxPdfContent_Font>(lastError, QLX_ERROR_CONFORMANCE, kSystemFontInPdfA.units);
-    if (!embedded) LowerToPlain(*output);
-    return MakeFont(lastError, document, [&] { return output->CreateFont(family, style, embedded); });
+    return Barrier([&]() -> TQlxPdfContent_Font* {
+        ZAZ::CLastErrorSetter lastError;
+        PDF::GTL::COutputDocument* output =
+            FontTarget(lastError, document, family != nullptr && family[0] != 0);
+        if (output == nullptr) return nullptr;
+        if (!embedded && output->GetRequestedCompliance().IsPDFA())
+            return Refuse<TQlxPdfContent_Font>(lastError, QLX_ERROR_CONFORMANCE, kSystemFontInPdfA.units);
+        if (!embedded) LowerToPlain(*output);
+        return MakeFont(lastError, document, [&] { return output->CreateFont(family, style, embedded); });
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_Font* QlxPdfContent_Font_CreateFromSystemA(TQlxPdf_Document* document,
                                                                      const char* family, const char* style,
                                                                      bool embedded) {
-    return QlxPdfContent_Font_CreateFromSystemW(document, CWideArgument(family), CWideArgument(style),
-                                                embedded);
+    return Barrier([&]() -> TQlxPdfContent_Font* {
+        return QlxPdfContent_Font_CreateFromSystemW(document, CWideArgument(family), CWideArgument(style),
+                                                    embedded);
+    });
 }
 
 // ---- Font metrics --------------------------------------------------------------
 
 QLX_EXPORT size_t QlxPdfContent_Font_GetBaseFontW(TQlxPdfContent_Font* font, unsigned short* buffer,
                                                   size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    const unsigned short* name = BaseNameOf(lastError, font);
-    if (name == nullptr) return 0;
-    const std::size_t length = WriteTextW(name, buffer, size);
-    if (length == 0) lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-    return length;
+    return Barrier([&]() -> size_t {
+        ZAZ::CLastErrorSetter lastError;
+        const unsigned short* name = BaseNameOf(lastError, font);
+        if (name == nullptr) return 0;
+        const std::size_t length = WriteTextW(name, buffer, size);
+        if (length == 0) lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return length;
+    });
 }
 
 QLX_EXPORT size_t QlxPdfContent_Font_GetBaseFontA(TQlxPdfContent_Font* font, char* buffer, size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    const unsigned short* name = BaseNameOf(lastError, font);
-    return name != nullptr ? WriteTextA(name, buffer, size) : 0;
+    return Barrier([&]() -> size_t {
+        ZAZ::CLastErrorSetter lastError;
+        const unsigned short* name = BaseNameOf(lastError, font);
+        return name != nullptr ? WriteTextA(name, buffer, size) : 0;
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Font_GetWeight(TQlxPdfContent_Font* font, int32_t* weight) {
-    ZAZ::CLastErrorSetter lastError;
-    if (UsableFont(lastError, font) == nullptr) return false;
-    if (weight == nullptr) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return false;
-    }
-    const int value = font->GetWeight();
-    if (value < kLightestWeight || value > kBoldestWeight || value % kWeightStep != 0) return false;
-    *weight = value;
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (UsableFont(lastError, font) == nullptr) return false;
+        if (weight == nullptr) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return false;
+        }
+        const int value = font->GetWeight();
+        if (value < kLightestWeight || value > kBoldestWeight || value % kWeightStep != 0) return false;
+        *weight = value;
+        return true;
+    });
 }
 
 QLX_EXPORT double QlxPdfContent_Font_GetItalicAngle(TQlxPdfContent_Font* font) {
-    return MetricOf(font, [](TQlxPdfContent_Font& f) { return f.GetItalicAngle(); });
+    return Barrier([&]() -> double {
+        return MetricOf(font, [](TQlxPdfContent_Font& f) { return f.GetItalicAngle(); });
+    });
 }
 
 QLX_EXPORT double QlxPdfContent_Font_GetAscent(TQlxPdfContent_Font* font) {
-    return MetricOf(font, [](TQlxPdfContent_Font& f) { return f.GetAscent(); });
+    return Barrier(
+        [&]() -> double { return MetricOf(font, [](TQlxPdfContent_Font& f) { return f.GetAscent(); }); });
 }
 
 QLX_EXPORT double QlxPdfContent_Font_GetDescent(TQlxPdfContent_Font* font) {
-    return MetricOf(font, [](TQlxPdfContent_Font& f) { return f.GetDescent(); });
+    return Barrier(
+        [&]() -> double { return MetricOf(font, [](TQlxPdfContent_Font& f) { return f.GetDescent(); }); });
 }
 
 QLX_EXPORT double QlxPdfContent_Font_GetCapHeight(TQlxPdfContent_Font* font) {
-    return MetricOf(font, [](TQlxPdfContent_Font& f) { return f.GetCapHeight(); });
+    return Barrier(
+        [&]() -> double { return MetricOf(font, [](TQlxPdfContent_Font& f) { return f.GetCapHeight(); }); });
 }
 
 QLX_EXPORT double QlxPdfContent_Font_GetCharacterWidth(TQlxPdfContent_Font* font, int character) {
-    return MetricOf(font, [&](TQlxPdfContent_Font& f) { return f.GetCharacterWidth(character); });
+    return Barrier([&]() -> double {
+        return MetricOf(font, [&](TQlxPdfContent_Font& f) { return f.GetCharacterWidth(character); });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Font_GetLeading(TQlxPdfContent_Font* font, double* leading) {
-    ZAZ::CLastErrorSetter lastError;
-    if (UsableFont(lastError, font) == nullptr) return false;
-    if (leading == nullptr) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return false;
-    }
-    return font->GetLeading(*leading);
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (UsableFont(lastError, font) == nullptr) return false;
+        if (leading == nullptr) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return false;
+        }
+        return font->GetLeading(*leading);
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Font_IsEmbedded(TQlxPdfContent_Font* font) {
-    ZAZ::CLastErrorSetter lastError;
-    return UsableFont(lastError, font) != nullptr && font->IsEmbedded();
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        return UsableFont(lastError, font) != nullptr && font->IsEmbedded();
+    });
 }

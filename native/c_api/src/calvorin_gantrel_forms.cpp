@@ -111,54 +111,69 @@ H* CreateNode(TQlxPdf_Document* document, A... arguments) {
 }  // namespace
 
 QLX_EXPORT TQlxPdfForms_SubForm* QlxPdfForms_SubForm_Create(TQlxPdf_Document* document) {
-    return CreateNode<TQlxPdfForms_SubForm, PDF::CSubForm>(document);
+    return Barrier(
+        [&]() -> TQlxPdfForms_SubForm* { return CreateNode<TQlxPdfForms_SubForm, PDF::CSubForm>(document); });
 }
 
 QLX_EXPORT TQlxPdfForms_GeneralTextField* QlxPdfForms_GeneralTextField_Create(TQlxPdf_Document* document) {
-    return CreateNode<TQlxPdfForms_GeneralTextField, PDF::CGeneralTextField>(document);
+    return Barrier([&]() -> TQlxPdfForms_GeneralTextField* {
+        return CreateNode<TQlxPdfForms_GeneralTextField, PDF::CGeneralTextField>(document);
+    });
 }
 
 // A comb field's cells divide its width by the number of combs, so a field
 // needs at least one.
 QLX_EXPORT TQlxPdfForms_CombTextField* QlxPdfForms_CombTextField_Create(TQlxPdf_Document* document,
                                                                         int combs) {
-    ZAZ::CLastErrorSetter lastError;
-    PDF::GTL::COutputDocument* output = FormOutput(document, lastError);
-    if (output == nullptr) return nullptr;
-    if (combs < 1) return Refused<TQlxPdfForms_CombTextField*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    return NewNode<TQlxPdfForms_CombTextField>(document, new PDF::CCombTextField(output, combs));
+    return Barrier([&]() -> TQlxPdfForms_CombTextField* {
+        ZAZ::CLastErrorSetter lastError;
+        PDF::GTL::COutputDocument* output = FormOutput(document, lastError);
+        if (output == nullptr) return nullptr;
+        if (combs < 1) return Refused<TQlxPdfForms_CombTextField*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        return NewNode<TQlxPdfForms_CombTextField>(document, new PDF::CCombTextField(output, combs));
+    });
 }
 
 QLX_EXPORT TQlxPdfForms_CheckBox* QlxPdfForms_CheckBox_Create(TQlxPdf_Document* document) {
-    return CreateNode<TQlxPdfForms_CheckBox, PDF::CCheckBoxField>(document);
+    return Barrier([&]() -> TQlxPdfForms_CheckBox* {
+        return CreateNode<TQlxPdfForms_CheckBox, PDF::CCheckBoxField>(document);
+    });
 }
 
 QLX_EXPORT TQlxPdfForms_RadioButtonGroup* QlxPdfForms_RadioButtonGroup_Create(TQlxPdf_Document* document) {
-    return CreateNode<TQlxPdfForms_RadioButtonGroup, PDF::CRadioButtonField>(document);
+    return Barrier([&]() -> TQlxPdfForms_RadioButtonGroup* {
+        return CreateNode<TQlxPdfForms_RadioButtonGroup, PDF::CRadioButtonField>(document);
+    });
 }
 
 QLX_EXPORT TQlxPdfForms_ListBox* QlxPdfForms_ListBox_Create(TQlxPdf_Document* document) {
-    return CreateNode<TQlxPdfForms_ListBox, PDF::CListBoxField>(document);
+    return Barrier([&]() -> TQlxPdfForms_ListBox* {
+        return CreateNode<TQlxPdfForms_ListBox, PDF::CListBoxField>(document);
+    });
 }
 
 QLX_EXPORT TQlxPdfForms_ComboBox* QlxPdfForms_ComboBox_Create(TQlxPdf_Document* document) {
-    return CreateNode<TQlxPdfForms_ComboBox, PDF::CComboBoxField>(document);
+    return Barrier([&]() -> TQlxPdfForms_ComboBox* {
+        return CreateNode<TQlxPdfForms_ComboBox, PDF::CComboBoxField>(document);
+    });
 }
 
 QLX_EXPORT TQlxPdfForms_FieldNode* QlxPdfForms_FieldNode_Copy(TQlxPdf_Document* document,
                                                               TQlxPdfForms_FieldNode* node) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document) || !IsUsableHandle(node))
-        return Refused<TQlxPdfForms_FieldNode*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    PDF::GTL::CInputDocument* input = node->m_pDocument->GetInputDocument();
-    if (input == nullptr) return Refused<TQlxPdfForms_FieldNode*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    PDF::GTL::COutputDocument* output = FormOutput(document, lastError);
-    if (output == nullptr) return nullptr;
-    if (!output->MergeCompliance(input))
-        return Refused<TQlxPdfForms_FieldNode*>(lastError, QLX_ERROR_CONFORMANCE);
-    const ZAZ::CObjectPtr<CFormField> copy = output->CopyFormField(input, node->m_pNode);
-    if (copy == nullptr) return Refused<TQlxPdfForms_FieldNode*>(lastError, QLX_ERROR_IO);
-    return HandedOut(TQlxPdfForms_FieldNode::Create(document, copy.Get()));
+    return Barrier([&]() -> TQlxPdfForms_FieldNode* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document) || !IsUsableHandle(node))
+            return Refused<TQlxPdfForms_FieldNode*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        PDF::GTL::CInputDocument* input = node->m_pDocument->GetInputDocument();
+        if (input == nullptr) return Refused<TQlxPdfForms_FieldNode*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        PDF::GTL::COutputDocument* output = FormOutput(document, lastError);
+        if (output == nullptr) return nullptr;
+        if (!output->MergeCompliance(input))
+            return Refused<TQlxPdfForms_FieldNode*>(lastError, QLX_ERROR_CONFORMANCE);
+        const ZAZ::CObjectPtr<CFormField> copy = output->CopyFormField(input, node->m_pNode);
+        if (copy == nullptr) return Refused<TQlxPdfForms_FieldNode*>(lastError, QLX_ERROR_IO);
+        return HandedOut(TQlxPdfForms_FieldNode::Create(document, copy.Get()));
+    });
 }
 
 // ---- Names, types and flags -----------------------------------------------------------
@@ -219,50 +234,58 @@ const unsigned short* ExportName(const CFormField& node) {
 
 QLX_EXPORT size_t QlxPdfForms_FieldNode_GetDisplayNameW(TQlxPdfForms_FieldNode* node, unsigned short* buffer,
                                                         size_t size) {
-    return GetNameW(node, buffer, size, DisplayName);
+    return Barrier([&]() -> size_t { return GetNameW(node, buffer, size, DisplayName); });
 }
 
 QLX_EXPORT size_t QlxPdfForms_FieldNode_GetDisplayNameA(TQlxPdfForms_FieldNode* node, char* buffer,
                                                         size_t size) {
-    return GetNameA(node, buffer, size, DisplayName);
+    return Barrier([&]() -> size_t { return GetNameA(node, buffer, size, DisplayName); });
 }
 
 QLX_EXPORT bool QlxPdfForms_FieldNode_SetDisplayNameW(TQlxPdfForms_FieldNode* node,
                                                       const unsigned short* name) {
-    return ChangeNode(node, [name](CFormField& n) { n.SetDisplayName(name); });
+    return Barrier(
+        [&]() -> bool { return ChangeNode(node, [name](CFormField& n) { n.SetDisplayName(name); }); });
 }
 
 QLX_EXPORT bool QlxPdfForms_FieldNode_SetDisplayNameA(TQlxPdfForms_FieldNode* node, const char* name) {
-    return QlxPdfForms_FieldNode_SetDisplayNameW(node, CWideArgument(name));
+    return Barrier(
+        [&]() -> bool { return QlxPdfForms_FieldNode_SetDisplayNameW(node, CWideArgument(name)); });
 }
 
 QLX_EXPORT size_t QlxPdfForms_FieldNode_GetExportNameW(TQlxPdfForms_FieldNode* node, unsigned short* buffer,
                                                        size_t size) {
-    return GetNameW(node, buffer, size, ExportName);
+    return Barrier([&]() -> size_t { return GetNameW(node, buffer, size, ExportName); });
 }
 
 QLX_EXPORT size_t QlxPdfForms_FieldNode_GetExportNameA(TQlxPdfForms_FieldNode* node, char* buffer,
                                                        size_t size) {
-    return GetNameA(node, buffer, size, ExportName);
+    return Barrier([&]() -> size_t { return GetNameA(node, buffer, size, ExportName); });
 }
 
 QLX_EXPORT bool QlxPdfForms_FieldNode_SetExportNameW(TQlxPdfForms_FieldNode* node,
                                                      const unsigned short* name) {
-    return ChangeNode(node, [name](CFormField& n) { n.SetExportName(name); });
+    return Barrier(
+        [&]() -> bool { return ChangeNode(node, [name](CFormField& n) { n.SetExportName(name); }); });
 }
 
 QLX_EXPORT bool QlxPdfForms_FieldNode_SetExportNameA(TQlxPdfForms_FieldNode* node, const char* name) {
-    return QlxPdfForms_FieldNode_SetExportNameW(node, CWideArgument(name));
+    return Barrier([&]() -> bool { return QlxPdfForms_FieldNode_SetExportNameW(node, CWideArgument(name)); });
 }
 
 QLX_EXPORT TQlxPdfForms_FieldNodeType QlxPdfForms_FieldNode_GetType(TQlxPdfForms_FieldNode* node) {
-    return ReadNode<TQlxPdfForms_FieldNodeType>(
-        node, [](TQlxPdfForms_FieldNode& n, ZAZ::CLastErrorSetter&) { return n.GetFieldNodeType(); });
+    return Barrier([&]() -> TQlxPdfForms_FieldNodeType {
+        return ReadNode<TQlxPdfForms_FieldNodeType>(
+            node, [](TQlxPdfForms_FieldNode& n, ZAZ::CLastErrorSetter&) { return n.GetFieldNodeType(); });
+    });
 }
 
 QLX_EXPORT TQlxPdfForms_FieldNodeMap* QlxPdfForms_SubForm_GetChildren(TQlxPdfForms_SubForm* subForm) {
-    return ReadNode<TQlxPdfForms_FieldNodeMap*>(subForm, [](TQlxPdfForms_SubForm& s, ZAZ::CLastErrorSetter&) {
-        return HandedOut(new TQlxPdfForms_FieldNodeMap(s.m_pDocument, &s.GetSubForm()));
+    return Barrier([&]() -> TQlxPdfForms_FieldNodeMap* {
+        return ReadNode<TQlxPdfForms_FieldNodeMap*>(
+            subForm, [](TQlxPdfForms_SubForm& s, ZAZ::CLastErrorSetter&) {
+                return HandedOut(new TQlxPdfForms_FieldNodeMap(s.m_pDocument, &s.GetSubForm()));
+            });
     });
 }
 
@@ -286,32 +309,34 @@ bool SetFlag(TQlxPdfForms_Field* field, PDF::CWidgetAnnotation::TFieldFlag flag,
 }  // namespace
 
 QLX_EXPORT bool QlxPdfForms_Field_GetReadOnly(TQlxPdfForms_Field* field) {
-    return GetFlag(field, PDF::CWidgetAnnotation::eReadOnly);
+    return Barrier([&]() -> bool { return GetFlag(field, PDF::CWidgetAnnotation::eReadOnly); });
 }
 
 QLX_EXPORT bool QlxPdfForms_Field_SetReadOnly(TQlxPdfForms_Field* field, bool value) {
-    return SetFlag(field, PDF::CWidgetAnnotation::eReadOnly, value);
+    return Barrier([&]() -> bool { return SetFlag(field, PDF::CWidgetAnnotation::eReadOnly, value); });
 }
 
 QLX_EXPORT bool QlxPdfForms_Field_GetRequired(TQlxPdfForms_Field* field) {
-    return GetFlag(field, PDF::CWidgetAnnotation::eRequired);
+    return Barrier([&]() -> bool { return GetFlag(field, PDF::CWidgetAnnotation::eRequired); });
 }
 
 QLX_EXPORT bool QlxPdfForms_Field_SetRequired(TQlxPdfForms_Field* field, bool value) {
-    return SetFlag(field, PDF::CWidgetAnnotation::eRequired, value);
+    return Barrier([&]() -> bool { return SetFlag(field, PDF::CWidgetAnnotation::eRequired, value); });
 }
 
 QLX_EXPORT bool QlxPdfForms_Field_GetDoNotExport(TQlxPdfForms_Field* field) {
-    return GetFlag(field, PDF::CWidgetAnnotation::eNoExport);
+    return Barrier([&]() -> bool { return GetFlag(field, PDF::CWidgetAnnotation::eNoExport); });
 }
 
 QLX_EXPORT bool QlxPdfForms_Field_SetDoNotExport(TQlxPdfForms_Field* field, bool value) {
-    return SetFlag(field, PDF::CWidgetAnnotation::eNoExport, value);
+    return Barrier([&]() -> bool { return SetFlag(field, PDF::CWidgetAnnotation::eNoExport, value); });
 }
 
 QLX_EXPORT TQlxPdfForms_FieldType QlxPdfForms_Field_GetType(TQlxPdfForms_Field* field) {
-    return ReadNode<TQlxPdfForms_FieldType>(
-        field, [](TQlxPdfForms_Field& f, ZAZ::CLastErrorSetter&) { return f.GetFieldType(); });
+    return Barrier([&]() -> TQlxPdfForms_FieldType {
+        return ReadNode<TQlxPdfForms_FieldType>(
+            field, [](TQlxPdfForms_Field& f, ZAZ::CLastErrorSetter&) { return f.GetFieldType(); });
+    });
 }
 
 // ---- Field-node maps -----------------------------------------------------------------
@@ -366,109 +391,132 @@ TQlx_ErrorCode InsertionRefusal(const TQlxPdfForms_FieldNodeMap& map, const TQlx
 }  // namespace
 
 QLX_EXPORT int QlxPdfForms_FieldNodeMap_GetCount(TQlxPdfForms_FieldNodeMap* map) {
-    return ReadMap(map, -1, [](const PDF::CSubForm& s, ZAZ::CLastErrorSetter&) { return s.GetChildCount(); });
+    return Barrier([&]() -> int {
+        return ReadMap(map, -1,
+                       [](const PDF::CSubForm& s, ZAZ::CLastErrorSetter&) { return s.GetChildCount(); });
+    });
 }
 
 QLX_EXPORT int QlxPdfForms_FieldNodeMap_GetSize(TQlxPdfForms_FieldNodeMap* map) {
-    return QlxPdfForms_FieldNodeMap_GetCount(map);
+    return Barrier([&]() -> int { return QlxPdfForms_FieldNodeMap_GetCount(map); });
 }
 
 QLX_EXPORT int QlxPdfForms_FieldNodeMap_GetBegin(TQlxPdfForms_FieldNodeMap* map) {
-    return ReadMap(map, -1, [](const PDF::CSubForm&, ZAZ::CLastErrorSetter&) { return 0; });
+    return Barrier([&]() -> int {
+        return ReadMap(map, -1, [](const PDF::CSubForm&, ZAZ::CLastErrorSetter&) { return 0; });
+    });
 }
 
 QLX_EXPORT int QlxPdfForms_FieldNodeMap_GetEnd(TQlxPdfForms_FieldNodeMap* map) {
-    return QlxPdfForms_FieldNodeMap_GetCount(map);
+    return Barrier([&]() -> int { return QlxPdfForms_FieldNodeMap_GetCount(map); });
 }
 
 // The last position stays where it is rather than overflow.
 QLX_EXPORT int QlxPdfForms_FieldNodeMap_GetNext(TQlxPdfForms_FieldNodeMap* map, int position) {
-    return ReadMap(map, -1, [position](const PDF::CSubForm&, ZAZ::CLastErrorSetter&) {
-        return position < INT_MAX ? position + 1 : INT_MAX;
+    return Barrier([&]() -> int {
+        return ReadMap(map, -1, [position](const PDF::CSubForm&, ZAZ::CLastErrorSetter&) {
+            return position < INT_MAX ? position + 1 : INT_MAX;
+        });
     });
 }
 
 QLX_EXPORT int QlxPdfForms_FieldNodeMap_GetW(TQlxPdfForms_FieldNodeMap* map, const unsigned short* name) {
-    return ReadMap(map, -1, [name](const PDF::CSubForm& s, ZAZ::CLastErrorSetter& lastError) {
-        if (name != nullptr)
-            for (int position = 0; position < s.GetChildCount(); ++position)
-                if (s.GetChild(position)->GetIdentifier() == name) return position;
-        lastError = Failure(name != nullptr ? QLX_ERROR_NOT_FOUND : QLX_ERROR_ILLEGAL_ARGUMENT);
-        return -1;
+    return Barrier([&]() -> int {
+        return ReadMap(map, -1, [name](const PDF::CSubForm& s, ZAZ::CLastErrorSetter& lastError) {
+            if (name != nullptr)
+                for (int position = 0; position < s.GetChildCount(); ++position)
+                    if (s.GetChild(position)->GetIdentifier() == name) return position;
+            lastError = Failure(name != nullptr ? QLX_ERROR_NOT_FOUND : QLX_ERROR_ILLEGAL_ARGUMENT);
+            return -1;
+        });
     });
 }
 
 QLX_EXPORT int QlxPdfForms_FieldNodeMap_GetA(TQlxPdfForms_FieldNodeMap* map, const char* name) {
-    return QlxPdfForms_FieldNodeMap_GetW(map, CWideArgument(name));
+    return Barrier([&]() -> int { return QlxPdfForms_FieldNodeMap_GetW(map, CWideArgument(name)); });
 }
 
 QLX_EXPORT size_t QlxPdfForms_FieldNodeMap_GetKeyW(TQlxPdfForms_FieldNodeMap* map, int position,
                                                    unsigned short* buffer, size_t size) {
-    return ReadMap(map, std::size_t{0}, [&](const PDF::CSubForm& s, ZAZ::CLastErrorSetter& lastError) {
-        const CFormField* child = ChildAt(s, position, lastError);
-        return child != nullptr ? WriteTextW(TextOf(child->GetIdentifier()), buffer, size) : 0;
+    return Barrier([&]() -> size_t {
+        return ReadMap(map, std::size_t{0}, [&](const PDF::CSubForm& s, ZAZ::CLastErrorSetter& lastError) {
+            const CFormField* child = ChildAt(s, position, lastError);
+            return child != nullptr ? WriteTextW(TextOf(child->GetIdentifier()), buffer, size) : 0;
+        });
     });
 }
 
 QLX_EXPORT size_t QlxPdfForms_FieldNodeMap_GetKeyA(TQlxPdfForms_FieldNodeMap* map, int position, char* buffer,
                                                    size_t size) {
-    return ReadMap(map, std::size_t{0}, [&](const PDF::CSubForm& s, ZAZ::CLastErrorSetter& lastError) {
-        const CFormField* child = ChildAt(s, position, lastError);
-        return child != nullptr ? WriteTextA(TextOf(child->GetIdentifier()), buffer, size) : 0;
+    return Barrier([&]() -> size_t {
+        return ReadMap(map, std::size_t{0}, [&](const PDF::CSubForm& s, ZAZ::CLastErrorSetter& lastError) {
+            const CFormField* child = ChildAt(s, position, lastError);
+            return child != nullptr ? WriteTextA(TextOf(child->GetIdentifier()), buffer, size) : 0;
+        });
     });
 }
 
 QLX_EXPORT TQlxPdfForms_FieldNode* QlxPdfForms_FieldNodeMap_GetValue(TQlxPdfForms_FieldNodeMap* map,
                                                                      int position) {
-    TQlxPdfForms_FieldNode* none = nullptr;
-    return ReadMap(map, none, [&](const PDF::CSubForm& s, ZAZ::CLastErrorSetter& lastError) {
-        CFormField* child = ChildAt(s, position, lastError);
-        return HandedOut(TQlxPdfForms_FieldNode::Create(map->m_pDocument, child));
+    return Barrier([&]() -> TQlxPdfForms_FieldNode* {
+        TQlxPdfForms_FieldNode* none = nullptr;
+        return ReadMap(map, none, [&](const PDF::CSubForm& s, ZAZ::CLastErrorSetter& lastError) {
+            CFormField* child = ChildAt(s, position, lastError);
+            return HandedOut(TQlxPdfForms_FieldNode::Create(map->m_pDocument, child));
+        });
     });
 }
 
 QLX_EXPORT TQlxPdfForms_FieldNode* QlxPdfForms_FieldNodeMap_LookupW(TQlxPdfForms_FieldNodeMap* map,
                                                                     const unsigned short* name) {
-    TQlxPdfForms_FieldNode* none = nullptr;
-    return ReadMap(map, none, [&](PDF::CSubForm& s, ZAZ::CLastErrorSetter& lastError) {
-        CFormField* found = s.Lookup(name != nullptr ? name : kEmptyText);
-        if (found == nullptr) return Refused<TQlxPdfForms_FieldNode*>(lastError, QLX_ERROR_NOT_FOUND);
-        return HandedOut(TQlxPdfForms_FieldNode::Create(map->m_pDocument, found));
+    return Barrier([&]() -> TQlxPdfForms_FieldNode* {
+        TQlxPdfForms_FieldNode* none = nullptr;
+        return ReadMap(map, none, [&](PDF::CSubForm& s, ZAZ::CLastErrorSetter& lastError) {
+            CFormField* found = s.Lookup(name != nullptr ? name : kEmptyText);
+            if (found == nullptr) return Refused<TQlxPdfForms_FieldNode*>(lastError, QLX_ERROR_NOT_FOUND);
+            return HandedOut(TQlxPdfForms_FieldNode::Create(map->m_pDocument, found));
+        });
     });
 }
 
 QLX_EXPORT TQlxPdfForms_FieldNode* QlxPdfForms_FieldNodeMap_LookupA(TQlxPdfForms_FieldNodeMap* map,
                                                                     const char* name) {
-    return QlxPdfForms_FieldNodeMap_LookupW(map, CWideArgument(name));
+    return Barrier([&]() -> TQlxPdfForms_FieldNode* {
+        return QlxPdfForms_FieldNodeMap_LookupW(map, CWideArgument(name));
+    });
 }
 
 QLX_EXPORT bool QlxPdfForms_FieldNodeMap_SetW(TQlxPdfForms_FieldNodeMap* map, const unsigned short* name,
                                               TQlxPdfForms_FieldNode* node) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(map)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (!IsFormWritable(*map->m_pDocument, QLX_ERROR_NOT_SUPPORTED, lastError)) return false;
-    if (name == nullptr || !IsUsableHandle(node)) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    const unsigned short* text = nullptr;
-    if (const TQlx_ErrorCode refusal = InsertionRefusal(*map, *node, text); refusal != 0)
-        return Refused(lastError, refusal, text);
-    switch (map->m_pSubForm->AddChild(name, node->m_pNode.Get())) {
-        case 0:
-            return true;
-        case 1:
-            return Refused(lastError, QLX_ERROR_EXISTS);
-        default:
-            return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    }
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(map)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (!IsFormWritable(*map->m_pDocument, QLX_ERROR_NOT_SUPPORTED, lastError)) return false;
+        if (name == nullptr || !IsUsableHandle(node)) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        const unsigned short* text = nullptr;
+        if (const TQlx_ErrorCode refusal = InsertionRefusal(*map, *node, text); refusal != 0)
+            return Refused(lastError, refusal, text);
+        switch (map->m_pSubForm->AddChild(name, node->m_pNode.Get())) {
+            case 0:
+                return true;
+            case 1:
+                return Refused(lastError, QLX_ERROR_EXISTS);
+            default:
+                return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        }
+    });
 }
 
 QLX_EXPORT bool QlxPdfForms_FieldNodeMap_SetA(TQlxPdfForms_FieldNodeMap* map, const char* name,
                                               TQlxPdfForms_FieldNode* node) {
-    return QlxPdfForms_FieldNodeMap_SetW(map, CWideArgument(name), node);
+    return Barrier([&]() -> bool { return QlxPdfForms_FieldNodeMap_SetW(map, CWideArgument(name), node); });
 }
 
 QLX_EXPORT bool QlxPdfForms_FieldNodeMap_SetValue(TQlxPdfForms_FieldNodeMap* map, int,
                                                   TQlxPdfForms_FieldNode*) {
-    return ReadMap(map, false, [](const PDF::CSubForm&, ZAZ::CLastErrorSetter& lastError) {
-        return Refused(lastError, QLX_ERROR_NOT_SUPPORTED);
+    return Barrier([&]() -> bool {
+        return ReadMap(map, false, [](const PDF::CSubForm&, ZAZ::CLastErrorSetter& lastError) {
+            return Refused(lastError, QLX_ERROR_NOT_SUPPORTED);
+        });
     });
 }

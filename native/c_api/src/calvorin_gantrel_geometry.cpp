@@ -89,84 +89,104 @@ bool AffineTransformIsValid(const TQlxGeomReal_AffineTransform* t) {
 
 QLX_EXPORT bool QlxGeomReal_AffineTransform_Translate(TQlxGeomReal_AffineTransform* transform, double tx,
                                                       double ty) {
-    return Compose(transform, [&](ZAZ::CTransformMatrix& m) { m.Translate(tx, ty); });
+    return Barrier(
+        [&]() -> bool { return Compose(transform, [&](ZAZ::CTransformMatrix& m) { m.Translate(tx, ty); }); });
 }
 
 QLX_EXPORT bool QlxGeomReal_AffineTransform_Scale(TQlxGeomReal_AffineTransform* transform, double sx,
                                                   double sy) {
-    return Compose(transform, [&](ZAZ::CTransformMatrix& m) { m.Scale(sx, sy); });
+    return Barrier(
+        [&]() -> bool { return Compose(transform, [&](ZAZ::CTransformMatrix& m) { m.Scale(sx, sy); }); });
 }
 
 QLX_EXPORT bool QlxGeomReal_AffineTransform_Rotate(TQlxGeomReal_AffineTransform* transform,
                                                    const TQlxGeomReal_Point* center, double angle) {
-    return Compose(transform, [&](ZAZ::CTransformMatrix& m) {
-        if (center != nullptr) m.Translate(center->x, center->y);
-        m.Rotate(angle / 180 * kPi);
-        if (center != nullptr) m.Translate(-center->x, -center->y);
+    return Barrier([&]() -> bool {
+        return Compose(transform, [&](ZAZ::CTransformMatrix& m) {
+            if (center != nullptr) m.Translate(center->x, center->y);
+            m.Rotate(angle / 180 * kPi);
+            if (center != nullptr) m.Translate(-center->x, -center->y);
+        });
     });
 }
 
 QLX_EXPORT bool QlxGeomReal_AffineTransform_Skew(TQlxGeomReal_AffineTransform* transform, double alpha,
                                                  double beta) {
-    if (AffineTransformIsValid(transform) && (IsSkewPole(alpha) || IsSkewPole(beta))) {
-        ZAZ::CLastErrorSetter lastError;
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return false;
-    }
-    return Compose(transform, [&](ZAZ::CTransformMatrix& m) { m.Skew(alpha / 180 * kPi, beta / 180 * kPi); });
+    return Barrier([&]() -> bool {
+        if (AffineTransformIsValid(transform) && (IsSkewPole(alpha) || IsSkewPole(beta))) {
+            ZAZ::CLastErrorSetter lastError;
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return false;
+        }
+        return Compose(transform,
+                       [&](ZAZ::CTransformMatrix& m) { m.Skew(alpha / 180 * kPi, beta / 180 * kPi); });
+    });
 }
 
 QLX_EXPORT bool QlxGeomReal_AffineTransform_Concatenate(TQlxGeomReal_AffineTransform* transform,
                                                         const TQlxGeomReal_AffineTransform* other) {
-    if (AffineTransformIsValid(transform) && !AffineTransformIsValid(other)) {
-        ZAZ::CLastErrorSetter lastError;
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return false;
-    }
-    return Compose(transform, [&](ZAZ::CTransformMatrix& m) { m.Concatenate(ToMatrix(*other)); });
+    return Barrier([&]() -> bool {
+        if (AffineTransformIsValid(transform) && !AffineTransformIsValid(other)) {
+            ZAZ::CLastErrorSetter lastError;
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return false;
+        }
+        return Compose(transform, [&](ZAZ::CTransformMatrix& m) { m.Concatenate(ToMatrix(*other)); });
+    });
 }
 
 QLX_EXPORT bool QlxGeomReal_AffineTransform_Invert(TQlxGeomReal_AffineTransform* transform) {
-    // A valid transform's determinant passes the inversion's own threshold.
-    return Compose(transform, [](ZAZ::CTransformMatrix& m) { m.Invert(); });
+    return Barrier([&]() -> bool {
+        // A valid transform's determinant passes the inversion's own threshold.
+        return Compose(transform, [](ZAZ::CTransformMatrix& m) { m.Invert(); });
+    });
 }
 
 QLX_EXPORT bool QlxGeomReal_AffineTransform_TransformPoint(const TQlxGeomReal_AffineTransform* transform,
                                                            const TQlxGeomReal_Point* in,
                                                            TQlxGeomReal_Point* out) {
-    return Map(transform, in, out, [](const TQlxGeomReal_AffineTransform& t, const TQlxGeomReal_Point& p) {
-        return Apply(t, p.x, p.y);
+    return Barrier([&]() -> bool {
+        return Map(transform, in, out,
+                   [](const TQlxGeomReal_AffineTransform& t, const TQlxGeomReal_Point& p) {
+                       return Apply(t, p.x, p.y);
+                   });
     });
 }
 
 QLX_EXPORT bool QlxGeomReal_AffineTransform_GetIdentity(TQlxGeomReal_AffineTransform* transform) {
-    ZAZ::CLastErrorSetter lastError;
-    if (transform == nullptr) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return false;
-    }
-    *transform = {1, 0, 0, 1, 0, 0};
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (transform == nullptr) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return false;
+        }
+        *transform = {1, 0, 0, 1, 0, 0};
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxGeomReal_AffineTransform_TransformRectangle(const TQlxGeomReal_AffineTransform* transform,
                                                                const TQlxGeomReal_Rectangle* in,
                                                                TQlxGeomReal_Quadrilateral* out) {
-    return Map(transform, in, out,
-               [](const TQlxGeomReal_AffineTransform& t, const TQlxGeomReal_Rectangle& r) {
-                   return TQlxGeomReal_Quadrilateral{Apply(t, r.left, r.bottom), Apply(t, r.right, r.bottom),
-                                                     Apply(t, r.right, r.top), Apply(t, r.left, r.top)};
-               });
+    return Barrier([&]() -> bool {
+        return Map(
+            transform, in, out, [](const TQlxGeomReal_AffineTransform& t, const TQlxGeomReal_Rectangle& r) {
+                return TQlxGeomReal_Quadrilateral{Apply(t, r.left, r.bottom), Apply(t, r.right, r.bottom),
+                                                  Apply(t, r.right, r.top), Apply(t, r.left, r.top)};
+            });
+    });
 }
 
 QLX_EXPORT bool QlxGeomReal_AffineTransform_TransformQuadrilateral(
     const TQlxGeomReal_AffineTransform* transform, const TQlxGeomReal_Quadrilateral* in,
     TQlxGeomReal_Quadrilateral* out) {
-    return Map(transform, in, out,
-               [](const TQlxGeomReal_AffineTransform& t, const TQlxGeomReal_Quadrilateral& q) {
-                   return TQlxGeomReal_Quadrilateral{Apply(t, q.p1.x, q.p1.y), Apply(t, q.p2.x, q.p2.y),
-                                                     Apply(t, q.p3.x, q.p3.y), Apply(t, q.p4.x, q.p4.y)};
-               });
+    return Barrier([&]() -> bool {
+        return Map(transform, in, out,
+                   [](const TQlxGeomReal_AffineTransform& t, const TQlxGeomReal_Quadrilateral& q) {
+                       return TQlxGeomReal_Quadrilateral{Apply(t, q.p1.x, q.p1.y), Apply(t, q.p2.x, q.p2.y),
+                                                         Apply(t, q.p3.x, q.p3.y), Apply(t, q.p4.x, q.p4.y)};
+                   });
+    });
 }
 
 // ---- Quadrilateral lists -----------------------------------------------------
@@ -205,76 +225,91 @@ bool AtIndex(TQlxGeomReal_QuadrilateralList* list, int index, Q* quadrilateral, 
 }  // namespace
 
 QLX_EXPORT TQlxGeomReal_QuadrilateralList* QlxGeomReal_QuadrilateralList_New(void) {
-    ZAZ::CLastErrorSetter lastError;
-    auto* list = new TQlxGeomReal_QuadrilateralList();
-    list->OnAddRef();
-    return list;
+    return Barrier([&]() -> TQlxGeomReal_QuadrilateralList* {
+        ZAZ::CLastErrorSetter lastError;
+        auto* list = new TQlxGeomReal_QuadrilateralList();
+        list->OnAddRef();
+        return list;
+    });
 }
 
 QLX_EXPORT int QlxGeomReal_QuadrilateralList_GetCount(TQlxGeomReal_QuadrilateralList* list) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return -1;
-    }
-    return static_cast<int>(list->m_quadrilaterals.size());
+    return Barrier([&]() -> int {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return -1;
+        }
+        return static_cast<int>(list->m_quadrilaterals.size());
+    });
 }
 
 QLX_EXPORT bool QlxGeomReal_QuadrilateralList_Get(TQlxGeomReal_QuadrilateralList* list, int index,
                                                   TQlxGeomReal_Quadrilateral* quadrilateral) {
-    return AtIndex(list, index, quadrilateral,
-                   [](const ZAZ::CQuadPoints& stored, TQlxGeomReal_Quadrilateral& out) {
-                       out = MakeQuadrilateral(stored);
-                   });
+    return Barrier([&]() -> bool {
+        return AtIndex(list, index, quadrilateral,
+                       [](const ZAZ::CQuadPoints& stored, TQlxGeomReal_Quadrilateral& out) {
+                           out = MakeQuadrilateral(stored);
+                       });
+    });
 }
 
 QLX_EXPORT bool QlxGeomReal_QuadrilateralList_Set(TQlxGeomReal_QuadrilateralList* list, int index,
                                                   const TQlxGeomReal_Quadrilateral* quadrilateral) {
-    return AtIndex(
-        list, index, quadrilateral,
-        [](ZAZ::CQuadPoints& stored, const TQlxGeomReal_Quadrilateral& in) { stored = MakeQuadPoints(in); });
+    return Barrier([&]() -> bool {
+        return AtIndex(list, index, quadrilateral,
+                       [](ZAZ::CQuadPoints& stored, const TQlxGeomReal_Quadrilateral& in) {
+                           stored = MakeQuadPoints(in);
+                       });
+    });
 }
 
 QLX_EXPORT bool QlxGeomReal_QuadrilateralList_Add(TQlxGeomReal_QuadrilateralList* list,
                                                   const TQlxGeomReal_Quadrilateral* quadrilateral) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return false;
-    }
-    if (quadrilateral == nullptr) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return false;
-    }
-    try {
-        list->m_quadrilaterals.push_back(MakeQuadPoints(*quadrilateral));
-    } catch (const std::bad_alloc&) {
-        lastError = Failure(QLX_ERROR_GENERIC);
-        return false;
-    }
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return false;
+        }
+        if (quadrilateral == nullptr) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return false;
+        }
+        try {
+            list->m_quadrilaterals.push_back(MakeQuadPoints(*quadrilateral));
+        } catch (const std::bad_alloc&) {
+            lastError = Failure(QLX_ERROR_GENERIC);
+            return false;
+        }
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxGeomReal_QuadrilateralList_Remove(TQlxGeomReal_QuadrilateralList* list, int index) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return false;
-    }
-    if (!IsIndexOf(*list, index)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return false;
-    }
-    list->m_quadrilaterals.erase(list->m_quadrilaterals.begin() + index);
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return false;
+        }
+        if (!IsIndexOf(*list, index)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return false;
+        }
+        list->m_quadrilaterals.erase(list->m_quadrilaterals.begin() + index);
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxGeomReal_QuadrilateralList_Clear(TQlxGeomReal_QuadrilateralList* list) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return false;
-    }
-    std::vector<ZAZ::CQuadPoints>().swap(list->m_quadrilaterals);
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return false;
+        }
+        std::vector<ZAZ::CQuadPoints>().swap(list->m_quadrilaterals);
+        return true;
+    });
 }

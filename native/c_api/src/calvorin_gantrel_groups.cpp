@@ -68,90 +68,104 @@ bool SetFlag(TQlxPdfContent_Group* group, Write&& write) {
 
 QLX_EXPORT TQlxPdfContent_Group* QlxPdfContent_Group_Create(TQlxPdf_Document* document,
                                                             const TQlxGeomReal_Size* size) {
-    ZAZ::CLastErrorSetter lastError;
-    // A box of numbers that are not finite would make a file no reader takes.
-    if (!IsUsableHandle(document) || size == nullptr || !std::isfinite(size->width) ||
-        !std::isfinite(size->height))
-        return Refuse<TQlxPdfContent_Group>(lastError, Failure(QLX_ERROR_ILLEGAL_ARGUMENT));
-    PDF::GTL::COutputDocument* output = document->GetOutputDocument();
-    if (output == nullptr)
-        return Refuse<TQlxPdfContent_Group>(lastError,
-                                            new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly));
-    const PDF::CCompliance& compliance = output->GetCompliance();
-    // A document made for no conformance is written as PDF 1.4 at least, so
-    // its groups can be transparency groups.
-    if (compliance.IsUnset()) output->SetMinimalVersion(1, 4);
-    const bool transparency = compliance.IsUnset() || !ForbidsTransparency(compliance);
-    ZAZ::CObjectPtr<PDF::GTL::CGroup> group =
-        output->CreateGroup(PDF::CRect(0, 0, size->width, size->height), transparency, true);
-    if (group == nullptr) return Refuse<TQlxPdfContent_Group>(lastError, Failure(QLX_ERROR_IO));
-    return Handed(document, std::move(group));
+    return Barrier([&]() -> TQlxPdfContent_Group* {
+        ZAZ::CLastErrorSetter lastError;
+        // A box of numbers that are not finite would make a file no reader takes.
+        if (!IsUsableHandle(document) || size == nullptr || !std::isfinite(size->width) ||
+            !std::isfinite(size->height))
+            return Refuse<TQlxPdfContent_Group>(lastError, Failure(QLX_ERROR_ILLEGAL_ARGUMENT));
+        PDF::GTL::COutputDocument* output = document->GetOutputDocument();
+        if (output == nullptr)
+            return Refuse<TQlxPdfContent_Group>(
+                lastError, new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly));
+        const PDF::CCompliance& compliance = output->GetCompliance();
+        // A document made for no conformance is written as PDF 1.4 at least, so
+        // its groups can be transparency groups.
+        if (compliance.IsUnset()) output->SetMinimalVersion(1, 4);
+        const bool transparency = compliance.IsUnset() || !ForbidsTransparency(compliance);
+        ZAZ::CObjectPtr<PDF::GTL::CGroup> group =
+            output->CreateGroup(PDF::CRect(0, 0, size->width, size->height), transparency, true);
+        if (group == nullptr) return Refuse<TQlxPdfContent_Group>(lastError, Failure(QLX_ERROR_IO));
+        return Handed(document, std::move(group));
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_Group* QlxPdfContent_Group_CopyFromPage(TQlxPdf_Document* target,
                                                                   TQlxPdf_Page* page,
                                                                   TQlxPdf_PageCopyOptions* options) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(target) || !IsUsableHandle(page))
-        return Refuse<TQlxPdfContent_Group>(lastError, Failure(QLX_ERROR_ILLEGAL_ARGUMENT));
-    PDF::GTL::CInputDocument* source = page->m_pDocument->GetInputDocument();
-    if (source == nullptr)
-        return Refuse<TQlxPdfContent_Group>(lastError, Failure(QLX_ERROR_ILLEGAL_ARGUMENT));
-    PDF::GTL::COutputDocument* output = target->GetOutputDocument();
-    if (output == nullptr)
-        return Refuse<TQlxPdfContent_Group>(lastError,
-                                            new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly));
-    const unsigned word = CreateGroupCopyOptions(options);
-    if (CAPIError* refusal = AdmitCopy(word, *output, *source))
-        return Refuse<TQlxPdfContent_Group>(lastError, refusal);
-    ZAZ::CObjectPtr<PDF::GTL::CGroup> group = output->CopyGroup(*page->m_pPage, word);
-    if (group == nullptr) return Refuse<TQlxPdfContent_Group>(lastError, Failure(QLX_ERROR_IO));
-    return Handed(target, std::move(group));
+    return Barrier([&]() -> TQlxPdfContent_Group* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(target) || !IsUsableHandle(page))
+            return Refuse<TQlxPdfContent_Group>(lastError, Failure(QLX_ERROR_ILLEGAL_ARGUMENT));
+        PDF::GTL::CInputDocument* source = page->m_pDocument->GetInputDocument();
+        if (source == nullptr)
+            return Refuse<TQlxPdfContent_Group>(lastError, Failure(QLX_ERROR_ILLEGAL_ARGUMENT));
+        PDF::GTL::COutputDocument* output = target->GetOutputDocument();
+        if (output == nullptr)
+            return Refuse<TQlxPdfContent_Group>(
+                lastError, new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly));
+        const unsigned word = CreateGroupCopyOptions(options);
+        if (CAPIError* refusal = AdmitCopy(word, *output, *source))
+            return Refuse<TQlxPdfContent_Group>(lastError, refusal);
+        ZAZ::CObjectPtr<PDF::GTL::CGroup> group = output->CopyGroup(*page->m_pPage, word);
+        if (group == nullptr) return Refuse<TQlxPdfContent_Group>(lastError, Failure(QLX_ERROR_IO));
+        return Handed(target, std::move(group));
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Group_GetSize(TQlxPdfContent_Group* group, TQlxGeomReal_Size* size) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(group)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return false;
-    }
-    if (size == nullptr) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return false;
-    }
-    PDF::CRect box;
-    group->m_pGroup->GetBBox(box);
-    *size = {box.right - box.left, box.top - box.bottom};
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(group)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return false;
+        }
+        if (size == nullptr) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return false;
+        }
+        PDF::CRect box;
+        group->m_pGroup->GetBBox(box);
+        *size = {box.right - box.left, box.top - box.bottom};
+        return true;
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_Content* QlxPdfContent_Group_GetContent(TQlxPdfContent_Group* group) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(group)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return nullptr;
-    }
-    auto* content = new TQlxPdfContent_Content(group->m_pDocument, group->m_pGroup.Get());
-    content->OnAddRef();
-    return content;
+    return Barrier([&]() -> TQlxPdfContent_Content* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(group)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return nullptr;
+        }
+        auto* content = new TQlxPdfContent_Content(group->m_pDocument, group->m_pGroup.Get());
+        content->OnAddRef();
+        return content;
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Group_GetIsolated(TQlxPdfContent_Group* group) {
-    return GetFlag(group, [](PDF::GTL::CGroup& g) { return g.IsIsolated(); });
+    return Barrier(
+        [&]() -> bool { return GetFlag(group, [](PDF::GTL::CGroup& g) { return g.IsIsolated(); }); });
 }
 
 QLX_EXPORT bool QlxPdfContent_Group_SetIsolated(TQlxPdfContent_Group* group, bool isolated) {
-    const bool value = static_cast<unsigned char>(isolated) == 1;
-    return SetFlag(group, [value](PDF::GTL::CGroup& g) { return g.SetIsolated(value); });
+    return Barrier([&]() -> bool {
+        const bool value = static_cast<unsigned char>(isolated) == 1;
+        return SetFlag(group, [value](PDF::GTL::CGroup& g) { return g.SetIsolated(value); });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Group_GetKnockout(TQlxPdfContent_Group* group) {
-    return GetFlag(group, [](PDF::GTL::CGroup& g) { return g.IsKnockOut(); });
+    return Barrier(
+        [&]() -> bool { return GetFlag(group, [](PDF::GTL::CGroup& g) { return g.IsKnockOut(); }); });
 }
 
 QLX_EXPORT bool QlxPdfContent_Group_SetKnockout(TQlxPdfContent_Group* group, bool knockout) {
-    const bool value = static_cast<unsigned char>(knockout) == 1;
-    return SetFlag(group, [value](PDF::GTL::CGroup& g) { return g.SetKnockOut(value); });
+    return Barrier([&]() -> bool {
+        const bool value = static_cast<unsigned char>(knockout) == 1;
+        return SetFlag(group, [value](PDF::GTL::CGroup& g) { return g.SetKnockOut(value); });
+    });
 }
 
 namespace {
@@ -173,38 +187,40 @@ QLX_EXPORT bool QlxPdfContent_ContentGenerator_PaintGroup(TQlxPdfContent_Content
                                                           TQlxPdfContent_Group* group,
                                                           const TQlxGeomReal_Rectangle* target,
                                                           TQlxPdfContent_Transparency* transparency) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(generator)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return false;
-    }
-    if (!IsUsableHandle(group) || group->m_pDocument != generator->m_pDocument) {
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(generator)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return false;
+        }
+        if (!IsUsableHandle(group) || group->m_pDocument != generator->m_pDocument) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return false;
+        }
+        PDF::GTL::COutputDocument* output = group->m_pDocument->GetOutputDocument();
+        if (output == nullptr || !generator->m_pGenerator->canPaintGroup(*group->m_pGroup)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return false;
+        }
+        if (!AdmitGroupTransparency(*output, transparency)) {
+            lastError = new CAPIError(QLX_ERROR_CONFORMANCE, kNoTransparency.units);
+            return false;
+        }
+        const cvrn::ContentGenerator::Rectangle rect =
+            target != nullptr
+                ? cvrn::ContentGenerator::Rectangle{target->left, target->right, target->top, target->bottom}
+                : cvrn::ContentGenerator::Rectangle{};
+        const int blendMode = transparency != nullptr ? transparency->m_blendMode : 0;
+        const double alpha = transparency != nullptr ? transparency->m_alpha : 1.0;
+        try {
+            if (generator->m_pGenerator->paintGroup(*group->m_pGroup, target != nullptr ? &rect : nullptr,
+                                                    blendMode, alpha))
+                return true;
+        } catch (const ZAZ::CError* error) {
+            lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, const_cast<ZAZ::CError*>(error));
+            return false;
+        }
         lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
         return false;
-    }
-    PDF::GTL::COutputDocument* output = group->m_pDocument->GetOutputDocument();
-    if (output == nullptr || !generator->m_pGenerator->canPaintGroup(*group->m_pGroup)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return false;
-    }
-    if (!AdmitGroupTransparency(*output, transparency)) {
-        lastError = new CAPIError(QLX_ERROR_CONFORMANCE, kNoTransparency.units);
-        return false;
-    }
-    const cvrn::ContentGenerator::Rectangle rect =
-        target != nullptr
-            ? cvrn::ContentGenerator::Rectangle{target->left, target->right, target->top, target->bottom}
-            : cvrn::ContentGenerator::Rectangle{};
-    const int blendMode = transparency != nullptr ? transparency->m_blendMode : 0;
-    const double alpha = transparency != nullptr ? transparency->m_alpha : 1.0;
-    try {
-        if (generator->m_pGenerator->paintGroup(*group->m_pGroup, target != nullptr ? &rect : nullptr,
-                                                blendMode, alpha))
-            return true;
-    } catch (const ZAZ::CError* error) {
-        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, const_cast<ZAZ::CError*>(error));
-        return false;
-    }
-    lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-    return false;
+    });
 }

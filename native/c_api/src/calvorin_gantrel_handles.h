@@ -142,8 +142,15 @@ CVRN_CAPI_HANDLE_TYPES(CVRN_CAPI_DECLARE_HANDLE)
 
 class CApiObject : public ZAZ::CAPIObject {
 public:
-    // Joins parent's children when parent is given.
-    explicit CApiObject(CApiObject* parent = nullptr) : ZAZ::CAPIObject(parent) {}
+    // Joins parent's children when parent is given; the object counts among
+    // the live handles until it is destroyed.
+    explicit CApiObject(CApiObject* parent = nullptr);
+    ~CApiObject() override;
+
+    // Whether the value designates a handle object not destroyed yet. The
+    // close exports test it before they convert the value: a host may close
+    // a handle again after its first close gave back the last reference.
+    static bool IsLive(const void* handle);
 
     // The CRC-32 of the 8 bytes of this object's address.
     virtual std::uint32_t GetHashCode() const;
@@ -155,6 +162,10 @@ public:
     }
     CVRN_CAPI_HANDLE_TYPES(CVRN_CAPI_EQUALS_OVERLOAD)
 #undef CVRN_CAPI_EQUALS_OVERLOAD
+
+    // Set when a close export gave back the caller's reference: a second
+    // close of the handle (through another reference) is refused.
+    bool m_bClosedByCaller = false;
 };
 
 // A handle value as the object it designates; any value, checked or not.

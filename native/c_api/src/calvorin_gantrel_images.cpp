@@ -37,12 +37,13 @@ R Refuse(ZAZ::CLastErrorSetter& lastError, TQlx_ErrorCode code, const unsigned s
 // new handle of type H.
 template <class H>
 H* CreateFromFile(TQlxPdf_Document* document, const TQlxSys_StreamDescriptor* file, bool mask) {
+    CHandedDescriptor handed(file);
     ZAZ::CLastErrorSetter lastError;
     if (!IsUsableHandle(document) || file == nullptr)
         return Refuse<H*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     PDF::GTL::COutputDocument* output = document->GetOutputDocument();
     if (output == nullptr) return Refuse<H*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
-    const ZAZ::CObjectPtr<CCAPIStreamAdapter> stream(new CCAPIStreamAdapter(file));
+    const ZAZ::CObjectPtr<CCAPIStreamAdapter> stream(handed.Wrap());
     if (!stream->IsValid() || !stream->CanRead()) return Refuse<H*>(lastError, QLX_ERROR_IO);
     const PDF::CImage image =
         mask ? output->CreateImageMask(stream.Get()) : output->CreateImage(stream.Get());
@@ -56,11 +57,12 @@ H* CreateFromFile(TQlxPdf_Document* document, const TQlxSys_StreamDescriptor* fi
 // images lack: code 2.
 template <class H>
 bool Extract(H* image, const TQlxSys_StreamDescriptor* stream, const TQlxPdfContent_ImageType* type) {
+    CHandedDescriptor handed(stream);
     ZAZ::CLastErrorSetter lastError;
     if (stream == nullptr) return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     if (!IsUsableHandle(image) || image->m_pExtracted == nullptr)
         return Refuse(lastError, QLX_ERROR_ILLEGAL_STATE);
-    const ZAZ::CObjectPtr<CCAPIStreamAdapter> output(new CCAPIStreamAdapter(stream));
+    const ZAZ::CObjectPtr<CCAPIStreamAdapter> output(handed.Wrap());
     const auto coreType = static_cast<DOC::IImageBase::TImageType>(GetInternalImageType(type));
     if (!output->IsValid() || !output->CanWrite() ||
         !image->m_pExtracted->ExtractImage(output.Get(), coreType))
@@ -177,12 +179,16 @@ std::uint64_t GetBufferSize(TQlxPdfContent_Image& image) {
 
 QLX_EXPORT TQlxPdfContent_Image* QlxPdfContent_Image_Create(TQlxPdf_Document* document,
                                                             const TQlxSys_StreamDescriptor* file) {
-    return CreateFromFile<TQlxPdfContent_Image>(document, file, false);
+    return Barrier([&]() -> TQlxPdfContent_Image* {
+        return CreateFromFile<TQlxPdfContent_Image>(document, file, false);
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_ImageMask* QlxPdfContent_ImageMask_Create(TQlxPdf_Document* document,
                                                                     const TQlxSys_StreamDescriptor* file) {
-    return CreateFromFile<TQlxPdfContent_ImageMask>(document, file, true);
+    return Barrier([&]() -> TQlxPdfContent_ImageMask* {
+        return CreateFromFile<TQlxPdfContent_ImageMask>(document, file, true);
+    });
 }
 
 // ---- Extraction and resolution -------------------------------------------------
@@ -190,111 +196,124 @@ QLX_EXPORT TQlxPdfContent_ImageMask* QlxPdfContent_ImageMask_Create(TQlxPdf_Docu
 QLX_EXPORT bool QlxPdfContent_Image_Extract(TQlxPdfContent_Image* image,
                                             const TQlxSys_StreamDescriptor* stream,
                                             const TQlxPdfContent_ImageType* type) {
-    return Extract(image, stream, type);
+    return Barrier([&]() -> bool { return Extract(image, stream, type); });
 }
 
 QLX_EXPORT bool QlxPdfContent_ImageMask_Extract(TQlxPdfContent_ImageMask* mask,
                                                 const TQlxSys_StreamDescriptor* stream,
                                                 const TQlxPdfContent_ImageType* type) {
-    return Extract(mask, stream, type);
+    return Barrier([&]() -> bool { return Extract(mask, stream, type); });
 }
 
 // JPEG for JPEG and JPEG 2000 data, else TIFF.
 QLX_EXPORT TQlxPdfContent_ImageType QlxPdfContent_Image_GetDefaultImageType(TQlxPdfContent_Image* image) {
-    constexpr TQlxPdfContent_ImageType kJpeg = 1, kTiff = 6;
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(image) || image->m_pExtracted == nullptr)
-        return Refuse<TQlxPdfContent_ImageType>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    DOC::IImageCompression* compression = image->m_pExtracted->GetCompression();
-    const bool jpeg = dynamic_cast<DOC::IJpegCompression*>(compression) != nullptr ||
-                      dynamic_cast<DOC::IJpeg2000Compression*>(compression) != nullptr;
-    return jpeg ? kJpeg : kTiff;
+    return Barrier([&]() -> TQlxPdfContent_ImageType {
+        constexpr TQlxPdfContent_ImageType kJpeg = 1, kTiff = 6;
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(image) || image->m_pExtracted == nullptr)
+            return Refuse<TQlxPdfContent_ImageType>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        DOC::IImageCompression* compression = image->m_pExtracted->GetCompression();
+        const bool jpeg = dynamic_cast<DOC::IJpegCompression*>(compression) != nullptr ||
+                          dynamic_cast<DOC::IJpeg2000Compression*>(compression) != nullptr;
+        return jpeg ? kJpeg : kTiff;
+    });
 }
 
 QLX_EXPORT double QlxPdfContent_Image_GetResolution(TQlxPdfContent_Image* image,
                                                     const TQlxGeomReal_AffineTransform* transform) {
-    return GetResolution(image, transform);
+    return Barrier([&]() -> double { return GetResolution(image, transform); });
 }
 
 QLX_EXPORT double QlxPdfContent_ImageMask_GetResolution(TQlxPdfContent_ImageMask* mask,
                                                         const TQlxGeomReal_AffineTransform* transform) {
-    return GetResolution(mask, transform);
+    return Barrier([&]() -> double { return GetResolution(mask, transform); });
 }
 
 // ---- Description ---------------------------------------------------------------
 
 QLX_EXPORT bool QlxPdfContent_Image_GetSize(TQlxPdfContent_Image* image, TQlxGeomInt_Size* size) {
-    return GetSize(image, size);
+    return Barrier([&]() -> bool { return GetSize(image, size); });
 }
 
 QLX_EXPORT bool QlxPdfContent_ImageMask_GetSize(TQlxPdfContent_ImageMask* mask, TQlxGeomInt_Size* size) {
-    return GetSize(mask, size);
+    return Barrier([&]() -> bool { return GetSize(mask, size); });
 }
 
 QLX_EXPORT int32_t QlxPdfContent_Image_GetBitsPerComponent(TQlxPdfContent_Image* image) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(image)) return Refuse<int32_t>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return image->m_image.GetBitsPerComponent();
+    return Barrier([&]() -> int32_t {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(image)) return Refuse<int32_t>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return image->m_image.GetBitsPerComponent();
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_ColorSpace* QlxPdfContent_Image_GetColorSpace(TQlxPdfContent_Image* image) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(image)) return Refuse<TQlxPdfContent_ColorSpace*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (!HasOwnColorSpace(image->m_image)) return nullptr;
-    PDF::CColorSpace* colorSpace = image->m_image.GetColorSpace();
-    TQlxPdfContent_ColorSpace* handle =
-        dynamic_cast<PDF::CICCBasedColorSpace*>(colorSpace) != nullptr
-            ? new TQlxPdfContent_IccBasedColorSpace(image->m_pDocument, colorSpace)
-            : new TQlxPdfContent_ColorSpace(image->m_pDocument, colorSpace);
-    handle->OnAddRef();
-    return handle;
+    return Barrier([&]() -> TQlxPdfContent_ColorSpace* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(image))
+            return Refuse<TQlxPdfContent_ColorSpace*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (!HasOwnColorSpace(image->m_image)) return nullptr;
+        PDF::CColorSpace* colorSpace = image->m_image.GetColorSpace();
+        TQlxPdfContent_ColorSpace* handle =
+            dynamic_cast<PDF::CICCBasedColorSpace*>(colorSpace) != nullptr
+                ? new TQlxPdfContent_IccBasedColorSpace(image->m_pDocument, colorSpace)
+                : new TQlxPdfContent_ColorSpace(image->m_pDocument, colorSpace);
+        handle->OnAddRef();
+        return handle;
+    });
 }
 
 // ---- Samples -------------------------------------------------------------------
 
 QLX_EXPORT int64_t QlxPdfContent_Image_GetSamples(TQlxPdfContent_Image* image, unsigned char* buffer,
                                                   size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(image)) return Refuse<int64_t>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return ReadSamples(lastError, *image, buffer, size);
+    return Barrier([&]() -> int64_t {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(image)) return Refuse<int64_t>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return ReadSamples(lastError, *image, buffer, size);
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Image_SetSamples(TQlxPdfContent_Image* image, const unsigned char* buffer,
                                                size_t count) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(image)) return Refuse(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return WriteSamples(*image, buffer, count) || Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(image)) return Refuse(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return WriteSamples(*image, buffer, count) || Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Image_Redact(TQlxPdfContent_Image* image,
                                            const TQlxGeomReal_Rectangle* rectangle) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(image) || rectangle == nullptr || !(rectangle->left < rectangle->right) ||
-        !(rectangle->bottom < rectangle->top))
-        return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    const std::uint64_t size = GetBufferSize(*image);
-    std::vector<unsigned char> samples;
-    if (size == 0) return Refuse(lastError, QLX_ERROR_GENERIC, kAllocationFailed.units);
-    try {
-        samples.resize(size);
-    } catch (const std::bad_alloc&) {
-        return Refuse(lastError, QLX_ERROR_GENERIC, kAllocationFailed.units);
-    }
-    if (ReadSamples(lastError, *image, samples.data(), size) != static_cast<std::int64_t>(size))
-        return Refuse(lastError, QLX_ERROR_CORRUPT, kReadFailed.units);
-    // Tested before the image is touched: redaction changes its masks too.
-    if (!TakesNewSamples(*image)) return Refuse(lastError, QLX_ERROR_GENERIC, kWriteFailed.units);
-    PDF::CImage& pdfImage = image->m_image;
-    const int width = pdfImage.GetWidth();
-    const int height = pdfImage.GetHeight();
-    const double extentX = image->m_x1 - image->m_x0;
-    const double extentY = image->m_y1 - image->m_y0;
-    const int left = ToSamples(rectangle->left, width, extentX, width);
-    const int right = ToSamples(rectangle->right, width, extentX, width);
-    const int bottom = ToSamples(rectangle->bottom, height, extentY, height);
-    const int top = ToSamples(rectangle->top, height, extentY, height);
-    if (!pdfImage.Redact(top, bottom, left, right, samples))
-        return Refuse(lastError, QLX_ERROR_GENERIC, kRedactionFailed.units);
-    return WriteSamples(*image, samples.data(), size) ||
-           Refuse(lastError, QLX_ERROR_GENERIC, kWriteFailed.units);
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(image) || rectangle == nullptr || !(rectangle->left < rectangle->right) ||
+            !(rectangle->bottom < rectangle->top))
+            return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        const std::uint64_t size = GetBufferSize(*image);
+        std::vector<unsigned char> samples;
+        if (size == 0) return Refuse(lastError, QLX_ERROR_GENERIC, kAllocationFailed.units);
+        try {
+            samples.resize(size);
+        } catch (const std::bad_alloc&) {
+            return Refuse(lastError, QLX_ERROR_GENERIC, kAllocationFailed.units);
+        }
+        if (ReadSamples(lastError, *image, samples.data(), size) != static_cast<std::int64_t>(size))
+            return Refuse(lastError, QLX_ERROR_CORRUPT, kReadFailed.units);
+        // Tested before the image is touched: redaction changes its masks too.
+        if (!TakesNewSamples(*image)) return Refuse(lastError, QLX_ERROR_GENERIC, kWriteFailed.units);
+        PDF::CImage& pdfImage = image->m_image;
+        const int width = pdfImage.GetWidth();
+        const int height = pdfImage.GetHeight();
+        const double extentX = image->m_x1 - image->m_x0;
+        const double extentY = image->m_y1 - image->m_y0;
+        const int left = ToSamples(rectangle->left, width, extentX, width);
+        const int right = ToSamples(rectangle->right, width, extentX, width);
+        const int bottom = ToSamples(rectangle->bottom, height, extentY, height);
+        const int top = ToSamples(rectangle->top, height, extentY, height);
+        if (!pdfImage.Redact(top, bottom, left, right, samples))
+            return Refuse(lastError, QLX_ERROR_GENERIC, kRedactionFailed.units);
+        return WriteSamples(*image, samples.data(), size) ||
+               Refuse(lastError, QLX_ERROR_GENERIC, kWriteFailed.units);
+    });
 }

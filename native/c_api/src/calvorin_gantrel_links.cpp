@@ -103,43 +103,51 @@ const std::vector<ZAZ::CObjectPtr<CLinkAnnotation>>& TQlxPdfNav_LinkList::GetLis
 }
 
 QLX_EXPORT TQlxPdfNav_LinkList* QlxPdf_Page_GetLinks(TQlxPdf_Page* page) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(page)) return Refused<TQlxPdfNav_LinkList*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return HandedOut(new TQlxPdfNav_LinkList(page->m_pDocument, page->m_pPage));
+    return Barrier([&]() -> TQlxPdfNav_LinkList* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(page)) return Refused<TQlxPdfNav_LinkList*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return HandedOut(new TQlxPdfNav_LinkList(page->m_pDocument, page->m_pPage));
+    });
 }
 
 QLX_EXPORT int QlxPdfNav_LinkList_GetCount(TQlxPdfNav_LinkList* list) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return -1;
-    }
-    return static_cast<int>(list->GetListed().size());
+    return Barrier([&]() -> int {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return -1;
+        }
+        return static_cast<int>(list->GetListed().size());
+    });
 }
 
 QLX_EXPORT TQlxPdfNav_Link* QlxPdfNav_LinkList_Get(TQlxPdfNav_LinkList* list, int index) {
-    using R = TQlxPdfNav_Link*;
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    const auto& listed = list->GetListed();
-    if (index < 0 || static_cast<std::size_t>(index) >= listed.size())
-        return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    return HandedOut(TQlxPdfNav_Link::Create(list->m_pDocument, listed[static_cast<std::size_t>(index)]));
+    return Barrier([&]() -> TQlxPdfNav_Link* {
+        using R = TQlxPdfNav_Link*;
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        const auto& listed = list->GetListed();
+        if (index < 0 || static_cast<std::size_t>(index) >= listed.size())
+            return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        return HandedOut(TQlxPdfNav_Link::Create(list->m_pDocument, listed[static_cast<std::size_t>(index)]));
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_LinkList_Add(TQlxPdfNav_LinkList* list, TQlxPdfNav_Link* link) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (list->m_pDocument->GetOutputDocument() == nullptr)
-        return Refused<bool>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
-    if (!IsUsableHandle(link)) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (link->m_pDocument != list->m_pDocument)
-        return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kLinkOfOtherDocument.units);
-    if (link->m_pLink->GetPage() != nullptr)
-        return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kAlreadyAdded.units);
-    if (!list->m_pPage->AddAnnotation(link->m_pLink.Get(), nullptr))
-        return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (list->m_pDocument->GetOutputDocument() == nullptr)
+            return Refused<bool>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+        if (!IsUsableHandle(link)) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        if (link->m_pDocument != list->m_pDocument)
+            return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kLinkOfOtherDocument.units);
+        if (link->m_pLink->GetPage() != nullptr)
+            return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kAlreadyAdded.units);
+        if (!list->m_pPage->AddAnnotation(link->m_pLink.Get(), nullptr))
+            return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return true;
+    });
 }
 
 // ---- Creation --------------------------------------------------------------------------
@@ -287,60 +295,78 @@ TQlxPdfNav_EmbeddedPdfLink* CreateEmbeddedPdfLink(TQlxPdf_Document* document, co
 QLX_EXPORT TQlxPdfNav_InternalLink* QlxPdfNav_InternalLink_Create(TQlxPdf_Document* document,
                                                                   const TQlxGeomReal_Rectangle* rectangle,
                                                                   TQlxPdfNav_Destination* destination) {
-    return CreateInternalLink(document, CLinkArea(rectangle), destination);
+    return Barrier([&]() -> TQlxPdfNav_InternalLink* {
+        return CreateInternalLink(document, CLinkArea(rectangle), destination);
+    });
 }
 
 QLX_EXPORT TQlxPdfNav_InternalLink* QlxPdfNav_InternalLink_CreateFromQuadrilaterals(
     TQlxPdf_Document* document, TQlxGeomReal_QuadrilateralList* quadrilaterals,
     TQlxPdfNav_Destination* destination) {
-    return CreateInternalLink(document, CLinkArea(quadrilaterals), destination);
+    return Barrier([&]() -> TQlxPdfNav_InternalLink* {
+        return CreateInternalLink(document, CLinkArea(quadrilaterals), destination);
+    });
 }
 
 QLX_EXPORT TQlxPdfNav_WebLink* QlxPdfNav_WebLink_CreateW(TQlxPdf_Document* document,
                                                          const TQlxGeomReal_Rectangle* rectangle,
                                                          const unsigned short* uri) {
-    return CreateWebLink(document, CLinkArea(rectangle), uri, QLX_ERROR_ILLEGAL_ARGUMENT);
+    return Barrier([&]() -> TQlxPdfNav_WebLink* {
+        return CreateWebLink(document, CLinkArea(rectangle), uri, QLX_ERROR_ILLEGAL_ARGUMENT);
+    });
 }
 
 QLX_EXPORT TQlxPdfNav_WebLink* QlxPdfNav_WebLink_CreateA(TQlxPdf_Document* document,
                                                          const TQlxGeomReal_Rectangle* rectangle,
                                                          const char* uri) {
-    return QlxPdfNav_WebLink_CreateW(document, rectangle, CWideArgument(uri));
+    return Barrier([&]() -> TQlxPdfNav_WebLink* {
+        return QlxPdfNav_WebLink_CreateW(document, rectangle, CWideArgument(uri));
+    });
 }
 
 QLX_EXPORT TQlxPdfNav_WebLink* QlxPdfNav_WebLink_CreateFromQuadrilateralsW(
     TQlxPdf_Document* document, TQlxGeomReal_QuadrilateralList* quadrilaterals, const unsigned short* uri) {
-    return CreateWebLink(document, CLinkArea(quadrilaterals), uri, QLX_ERROR_ILLEGAL_STATE);
+    return Barrier([&]() -> TQlxPdfNav_WebLink* {
+        return CreateWebLink(document, CLinkArea(quadrilaterals), uri, QLX_ERROR_ILLEGAL_STATE);
+    });
 }
 
 QLX_EXPORT TQlxPdfNav_WebLink* QlxPdfNav_WebLink_CreateFromQuadrilateralsA(
     TQlxPdf_Document* document, TQlxGeomReal_QuadrilateralList* quadrilaterals, const char* uri) {
-    return QlxPdfNav_WebLink_CreateFromQuadrilateralsW(document, quadrilaterals, CWideArgument(uri));
+    return Barrier([&]() -> TQlxPdfNav_WebLink* {
+        return QlxPdfNav_WebLink_CreateFromQuadrilateralsW(document, quadrilaterals, CWideArgument(uri));
+    });
 }
 
 QLX_EXPORT TQlxPdfNav_EmbeddedPdfLink* QlxPdfNav_EmbeddedPdfLink_Create(
     TQlxPdf_Document* document, const TQlxGeomReal_Rectangle* rectangle, TQlxPdf_FileReference* file) {
-    return CreateEmbeddedPdfLink(document, CLinkArea(rectangle), file);
+    return Barrier([&]() -> TQlxPdfNav_EmbeddedPdfLink* {
+        return CreateEmbeddedPdfLink(document, CLinkArea(rectangle), file);
+    });
 }
 
 QLX_EXPORT TQlxPdfNav_EmbeddedPdfLink* QlxPdfNav_EmbeddedPdfLink_CreateFromQuadrilaterals(
     TQlxPdf_Document* document, TQlxGeomReal_QuadrilateralList* quadrilaterals, TQlxPdf_FileReference* file) {
-    return CreateEmbeddedPdfLink(document, CLinkArea(quadrilaterals), file);
+    return Barrier([&]() -> TQlxPdfNav_EmbeddedPdfLink* {
+        return CreateEmbeddedPdfLink(document, CLinkArea(quadrilaterals), file);
+    });
 }
 
 // ---- Copies ----------------------------------------------------------------------------
 
 QLX_EXPORT TQlxPdfNav_Link* QlxPdfNav_Link_Copy(TQlxPdf_Document* document, TQlxPdfNav_Link* link) {
-    using R = TQlxPdfNav_Link*;
-    ZAZ::CLastErrorSetter lastError;
-    PDF::GTL::COutputDocument* output = AnnotationCopyTarget(lastError, document, link);
-    if (output == nullptr) return nullptr;
-    PDF::GTL::CInputDocument* input = link->m_pDocument->GetInputDocument();
-    const ZAZ::CObjectPtr<PDF::CAnnotation> copy =
-        output->CopyAnnotation(input, ZAZ::CObjectPtr<PDF::CAnnotation>(link->m_pLink.Get()));
-    auto* copied = dynamic_cast<CLinkAnnotation*>(copy.Get());
-    if (copied == nullptr) return Refused<R>(lastError, QLX_ERROR_IO);
-    return HandedOut(TQlxPdfNav_Link::Create(document, ZAZ::CObjectPtr<CLinkAnnotation>(copied)));
+    return Barrier([&]() -> TQlxPdfNav_Link* {
+        using R = TQlxPdfNav_Link*;
+        ZAZ::CLastErrorSetter lastError;
+        PDF::GTL::COutputDocument* output = AnnotationCopyTarget(lastError, document, link);
+        if (output == nullptr) return nullptr;
+        PDF::GTL::CInputDocument* input = link->m_pDocument->GetInputDocument();
+        const ZAZ::CObjectPtr<PDF::CAnnotation> copy =
+            output->CopyAnnotation(input, ZAZ::CObjectPtr<PDF::CAnnotation>(link->m_pLink.Get()));
+        auto* copied = dynamic_cast<CLinkAnnotation*>(copy.Get());
+        if (copied == nullptr) return Refused<R>(lastError, QLX_ERROR_IO);
+        return HandedOut(TQlxPdfNav_Link::Create(document, ZAZ::CObjectPtr<CLinkAnnotation>(copied)));
+    });
 }
 
 // ---- What every link has ---------------------------------------------------------------
@@ -392,45 +418,56 @@ std::vector<ZAZ::CPoint> AreaCorners(const CLinkAnnotation& link) {
 }  // namespace
 
 QLX_EXPORT TQlxPdfNav_LinkType QlxPdfNav_Link_GetType(TQlxPdfNav_Link* link) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(link)) return Refused<TQlxPdfNav_LinkType>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return link->GetLinkType();
+    return Barrier([&]() -> TQlxPdfNav_LinkType {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(link)) return Refused<TQlxPdfNav_LinkType>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return link->GetLinkType();
+    });
 }
 
 QLX_EXPORT TQlxGeomReal_QuadrilateralList* QlxPdfNav_Link_GetActiveArea(TQlxPdfNav_Link* link) {
-    using R = TQlxGeomReal_QuadrilateralList*;
-    return ReadLink<R>(link, [](const CLinkAnnotation& l, ZAZ::CLastErrorSetter& lastError) -> R {
-        std::vector<ZAZ::CPoint> corners = AreaCorners(l);
-        if (!ToLogical(l, corners.data(), static_cast<int>(corners.size())))
-            return Refused<R>(lastError, QLX_ERROR_CORRUPT);
-        auto* list = new TQlxGeomReal_QuadrilateralList();
-        for (std::size_t i = 0; i < corners.size(); i += 4)
-            list->m_quadrilaterals.emplace_back(corners[i], corners[i + 1], corners[i + 2], corners[i + 3]);
-        return HandedOut(list);
+    return Barrier([&]() -> TQlxGeomReal_QuadrilateralList* {
+        using R = TQlxGeomReal_QuadrilateralList*;
+        return ReadLink<R>(link, [](const CLinkAnnotation& l, ZAZ::CLastErrorSetter& lastError) -> R {
+            std::vector<ZAZ::CPoint> corners = AreaCorners(l);
+            if (!ToLogical(l, corners.data(), static_cast<int>(corners.size())))
+                return Refused<R>(lastError, QLX_ERROR_CORRUPT);
+            auto* list = new TQlxGeomReal_QuadrilateralList();
+            for (std::size_t i = 0; i < corners.size(); i += 4)
+                list->m_quadrilaterals.emplace_back(corners[i], corners[i + 1], corners[i + 2],
+                                                    corners[i + 3]);
+            return HandedOut(list);
+        });
     });
 }
 
 QLX_EXPORT bool QlxPdfNav_Link_GetBoundingBox(TQlxPdfNav_Link* link, TQlxGeomReal_Rectangle* box) {
-    return ReadLink<bool>(link, [box](const CLinkAnnotation& l, ZAZ::CLastErrorSetter& lastError) {
-        if (box == nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-        const PDF::CRect rect = l.GetRect();
-        ZAZ::CPoint corners[2] = {{rect.left, rect.bottom}, {rect.right, rect.top}};
-        if (!ToLogical(l, corners, 2)) return Refused<bool>(lastError, QLX_ERROR_CORRUPT);
-        *box = {std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
-                std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y)};
-        return true;
+    return Barrier([&]() -> bool {
+        return ReadLink<bool>(link, [box](const CLinkAnnotation& l, ZAZ::CLastErrorSetter& lastError) {
+            if (box == nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+            const PDF::CRect rect = l.GetRect();
+            ZAZ::CPoint corners[2] = {{rect.left, rect.bottom}, {rect.right, rect.top}};
+            if (!ToLogical(l, corners, 2)) return Refused<bool>(lastError, QLX_ERROR_CORRUPT);
+            *box = {std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
+                    std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y)};
+            return true;
+        });
     });
 }
 
 QLX_EXPORT bool QlxPdfNav_Link_GetHidden(TQlxPdfNav_Link* link) {
-    return ReadLink<bool>(link, [](const CLinkAnnotation& l, ZAZ::CLastErrorSetter&) {
-        return (l.GetFlags() & PDF::CAnnotation::eFlagHidden) != 0;
+    return Barrier([&]() -> bool {
+        return ReadLink<bool>(link, [](const CLinkAnnotation& l, ZAZ::CLastErrorSetter&) {
+            return (l.GetFlags() & PDF::CAnnotation::eFlagHidden) != 0;
+        });
     });
 }
 
 QLX_EXPORT bool QlxPdfNav_Link_GetNoPrint(TQlxPdfNav_Link* link) {
-    return ReadLink<bool>(link, [](const CLinkAnnotation& l, ZAZ::CLastErrorSetter&) {
-        return (l.GetFlags() & PDF::CAnnotation::eFlagPrint) == 0;
+    return Barrier([&]() -> bool {
+        return ReadLink<bool>(link, [](const CLinkAnnotation& l, ZAZ::CLastErrorSetter&) {
+            return (l.GetFlags() & PDF::CAnnotation::eFlagPrint) == 0;
+        });
     });
 }
 
@@ -475,53 +512,62 @@ TQlx_ErrorCode BorderRefusal(const DOC::CStrokeParams& stroke) {
 }  // namespace
 
 QLX_EXPORT bool QlxPdfNav_Link_SetBorderStyle(TQlxPdfNav_Link* link, TQlxPdfContent_Stroke* stroke) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(link)) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (link->m_pDocument->GetInputDocument() != nullptr)
-        return Refused<bool>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
-    CLinkAnnotation& l = *link->m_pLink;
-    if (stroke == nullptr) {
-        l.SetColor(PDF::CColor());
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(link)) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (link->m_pDocument->GetInputDocument() != nullptr)
+            return Refused<bool>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+        CLinkAnnotation& l = *link->m_pLink;
+        if (stroke == nullptr) {
+            l.SetColor(PDF::CColor());
+            return true;
+        }
+        if (!IsUsableHandle(stroke)) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        if (stroke->m_pDocument != link->m_pDocument)
+            return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kBorderOfOtherDocument.units);
+        const DOC::CStrokeParams& params = stroke->m_params;
+        if (const TQlx_ErrorCode refusal = BorderRefusal(params); refusal != QLX_ERROR_SUCCESS)
+            return Refused<bool>(lastError, refusal);
+        l.SetColor(PDF::CColor(params.m_paint.m_color));
+        PDF::CBaseAnnotBorder* border = l.GetBorder();
+        if (border == nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        border->SetWidth(params.m_shape.m_dLineWidth);
+        border->SetDashPattern(params.m_shape.m_dashArray.data(), params.m_shape.m_dashArray.size());
         return true;
-    }
-    if (!IsUsableHandle(stroke)) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (stroke->m_pDocument != link->m_pDocument)
-        return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kBorderOfOtherDocument.units);
-    const DOC::CStrokeParams& params = stroke->m_params;
-    if (const TQlx_ErrorCode refusal = BorderRefusal(params); refusal != QLX_ERROR_SUCCESS)
-        return Refused<bool>(lastError, refusal);
-    l.SetColor(PDF::CColor(params.m_paint.m_color));
-    PDF::CBaseAnnotBorder* border = l.GetBorder();
-    if (border == nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    border->SetWidth(params.m_shape.m_dLineWidth);
-    border->SetDashPattern(params.m_shape.m_dashArray.data(), params.m_shape.m_dashArray.size());
-    return true;
+    });
 }
 
 // ---- Internal links --------------------------------------------------------------------
 
 QLX_EXPORT TQlxPdfNav_Destination* QlxPdfNav_InternalLink_GetDestination(TQlxPdfNav_InternalLink* link) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(link)) return Refused<TQlxPdfNav_Destination*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return HandedOut(
-        TQlxPdfNav_Destination::Create(link->m_pDocument, link->m_pLink->GetDestination().GetObject()));
+    return Barrier([&]() -> TQlxPdfNav_Destination* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(link))
+            return Refused<TQlxPdfNav_Destination*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return HandedOut(
+            TQlxPdfNav_Destination::Create(link->m_pDocument, link->m_pLink->GetDestination().GetObject()));
+    });
 }
 
 // ---- Web links -------------------------------------------------------------------------
 
 QLX_EXPORT size_t QlxPdfNav_WebLink_GetUriW(TQlxPdfNav_WebLink* link, unsigned short* buffer, size_t size) {
-    return ReadLink<size_t>(link, [&](const CLinkAnnotation& l, ZAZ::CLastErrorSetter&) -> size_t {
-        if (l.GetAction().IsEmpty()) return 0;
-        const PDF::CTextString uri = l.GetAction().GetURI();
-        return WriteTextW(uri, buffer, size);
+    return Barrier([&]() -> size_t {
+        return ReadLink<size_t>(link, [&](const CLinkAnnotation& l, ZAZ::CLastErrorSetter&) -> size_t {
+            if (l.GetAction().IsEmpty()) return 0;
+            const PDF::CTextString uri = l.GetAction().GetURI();
+            return WriteTextW(uri, buffer, size);
+        });
     });
 }
 
 QLX_EXPORT size_t QlxPdfNav_WebLink_GetUriA(TQlxPdfNav_WebLink* link, char* buffer, size_t size) {
-    return ReadLink<size_t>(link, [&](const CLinkAnnotation& l, ZAZ::CLastErrorSetter&) -> size_t {
-        if (l.GetAction().IsEmpty()) return 0;
-        const PDF::CTextString uri = l.GetAction().GetURI();
-        return WriteTextA(uri, buffer, size);
+    return Barrier([&]() -> size_t {
+        return ReadLink<size_t>(link, [&](const CLinkAnnotation& l, ZAZ::CLastErrorSetter&) -> size_t {
+            if (l.GetAction().IsEmpty()) return 0;
+            const PDF::CTextString uri = l.GetAction().GetURI();
+            return WriteTextA(uri, buffer, size);
+        });
     });
 }
 
@@ -541,27 +587,33 @@ H* WritableLink(H* link, ZAZ::CLastErrorSetter& lastError) {
 }  // namespace
 
 QLX_EXPORT bool QlxPdfNav_WebLink_SetUriW(TQlxPdfNav_WebLink* link, const unsigned short* uri) {
-    ZAZ::CLastErrorSetter lastError;
-    if (WritableLink(link, lastError) == nullptr) return false;
-    if (uri == nullptr || uri[0] == 0) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    link->m_pLink->SetAction(PDF::CActionURI::CreateNew(uri));
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (WritableLink(link, lastError) == nullptr) return false;
+        if (uri == nullptr || uri[0] == 0) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        link->m_pLink->SetAction(PDF::CActionURI::CreateNew(uri));
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_WebLink_SetUriA(TQlxPdfNav_WebLink* link, const char* uri) {
-    {
-        ZAZ::CLastErrorSetter lastError;
-        if (WritableLink(link, lastError) == nullptr) return false;
-    }
-    return QlxPdfNav_WebLink_SetUriW(link, CWideArgument(uri));
+    return Barrier([&]() -> bool {
+        {
+            ZAZ::CLastErrorSetter lastError;
+            if (WritableLink(link, lastError) == nullptr) return false;
+        }
+        return QlxPdfNav_WebLink_SetUriW(link, CWideArgument(uri));
+    });
 }
 
 // ---- Links to embedded PDF files -------------------------------------------------------
 
 QLX_EXPORT bool QlxPdfNav_EmbeddedPdfLink_GetNewWindow(TQlxPdfNav_EmbeddedPdfLink* link, bool* newWindow) {
-    return ReadLink<bool>(link, [newWindow](const CLinkAnnotation& l, ZAZ::CLastErrorSetter& lastError) {
-        if (newWindow == nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-        return PDF::CActionGoToE(l.GetAction().GetObject()).GetNewWindow(*newWindow);
+    return Barrier([&]() -> bool {
+        return ReadLink<bool>(link, [newWindow](const CLinkAnnotation& l, ZAZ::CLastErrorSetter& lastError) {
+            if (newWindow == nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+            return PDF::CActionGoToE(l.GetAction().GetObject()).GetNewWindow(*newWindow);
+        });
     });
 }
 
@@ -569,13 +621,15 @@ QLX_EXPORT bool QlxPdfNav_EmbeddedPdfLink_GetNewWindow(TQlxPdfNav_EmbeddedPdfLin
 // on a page, its page may have been written, so it is no longer changed.
 QLX_EXPORT bool QlxPdfNav_EmbeddedPdfLink_SetNewWindow(TQlxPdfNav_EmbeddedPdfLink* link,
                                                        const bool* newWindow) {
-    ZAZ::CLastErrorSetter lastError;
-    if (WritableLink(link, lastError) == nullptr) return false;
-    if (link->m_pLink->GetPage() != nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    PDF::CActionGoToE action(link->m_pLink->GetAction().GetObject());
-    if (newWindow == nullptr)
-        action.ClearNewWindow();
-    else
-        action.SetNewWindow(*newWindow);
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (WritableLink(link, lastError) == nullptr) return false;
+        if (link->m_pLink->GetPage() != nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        PDF::CActionGoToE action(link->m_pLink->GetAction().GetObject());
+        if (newWindow == nullptr)
+            action.ClearNewWindow();
+        else
+            action.SetNewWindow(*newWindow);
+        return true;
+    });
 }

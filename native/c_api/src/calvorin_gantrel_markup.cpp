@@ -209,39 +209,47 @@ bool SetDate(TQlxPdfAnnots_MarkupInfo* info, bool creation, const TQlxSys_Date* 
 
 QLX_EXPORT TQlxPdfAnnots_MarkupAnnotationType
 QlxPdfAnnots_MarkupAnnotation_GetType(TQlxPdfAnnots_MarkupAnnotation* annotation) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(annotation)) return Refuse<int32_t>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return annotation->GetMarkupAnnotationType();
+    return Barrier([&]() -> TQlxPdfAnnots_MarkupAnnotationType {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(annotation)) return Refuse<int32_t>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return annotation->GetMarkupAnnotationType();
+    });
 }
 
 QLX_EXPORT bool QlxPdfAnnots_MarkupAnnotation_GetLocked(TQlxPdfAnnots_MarkupAnnotation* annotation) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(annotation)) return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return (annotation->m_pAnnotation->GetFlags() & kFlagLocked) != 0;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(annotation)) return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return (annotation->m_pAnnotation->GetFlags() & kFlagLocked) != 0;
+    });
 }
 
 QLX_EXPORT TQlxPdfAnnots_MarkupInfo* QlxPdfAnnots_MarkupAnnotation_GetInfo(
     TQlxPdfAnnots_MarkupAnnotation* annotation) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(annotation))
-        return Refuse<TQlxPdfAnnots_MarkupInfo*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    // A kind the annotation layer does not model as markup has no information.
-    auto* markup = dynamic_cast<CMarkupAnnotation*>(annotation->m_pAnnotation.Get());
-    if (markup == nullptr) return Refuse<TQlxPdfAnnots_MarkupInfo*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return Handed(new TQlxPdfAnnots_MarkupInfo(annotation->m_pDocument, markup));
+    return Barrier([&]() -> TQlxPdfAnnots_MarkupInfo* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(annotation))
+            return Refuse<TQlxPdfAnnots_MarkupInfo*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        // A kind the annotation layer does not model as markup has no information.
+        auto* markup = dynamic_cast<CMarkupAnnotation*>(annotation->m_pAnnotation.Get());
+        if (markup == nullptr) return Refuse<TQlxPdfAnnots_MarkupInfo*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return Handed(new TQlxPdfAnnots_MarkupInfo(annotation->m_pDocument, markup));
+    });
 }
 
 // The page recorded in the handle decides: a created annotation's handle
 // records none, so its list stays empty.
 QLX_EXPORT TQlxPdfAnnots_MarkupInfoList* QlxPdfAnnots_MarkupAnnotation_GetReplies(
     TQlxPdfAnnots_MarkupAnnotation* annotation) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(annotation))
-        return Refuse<TQlxPdfAnnots_MarkupInfoList*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    auto* list = new TQlxPdfAnnots_MarkupInfoList(annotation->m_pDocument, annotation->m_pAnnotation.Get(),
-                                                  annotation->m_pPage.Get());
-    CollectReplies(*list);
-    return Handed(list);
+    return Barrier([&]() -> TQlxPdfAnnots_MarkupInfoList* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(annotation))
+            return Refuse<TQlxPdfAnnots_MarkupInfoList*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        auto* list = new TQlxPdfAnnots_MarkupInfoList(
+            annotation->m_pDocument, annotation->m_pAnnotation.Get(), annotation->m_pPage.Get());
+        CollectReplies(*list);
+        return Handed(list);
+    });
 }
 
 // ---- Markup information -------------------------------------------------------------------
@@ -249,19 +257,19 @@ QLX_EXPORT TQlxPdfAnnots_MarkupInfoList* QlxPdfAnnots_MarkupAnnotation_GetReplie
 #define CVRN_MARKUP_TEXT(Field, Of)                                                                       \
     QLX_EXPORT size_t QlxPdfAnnots_MarkupInfo_Get##Field##W(TQlxPdfAnnots_MarkupInfo* info,               \
                                                             unsigned short* buffer, size_t size) {        \
-        return GetTextW(info, Of, buffer, size);                                                          \
+        return Barrier([&] { return GetTextW(info, Of, buffer, size); });                                 \
     }                                                                                                     \
     QLX_EXPORT size_t QlxPdfAnnots_MarkupInfo_Get##Field##A(TQlxPdfAnnots_MarkupInfo* info, char* buffer, \
                                                             size_t size) {                                \
-        return GetTextA(info, Of, buffer, size);                                                          \
+        return Barrier([&] { return GetTextA(info, Of, buffer, size); });                                 \
     }                                                                                                     \
     QLX_EXPORT bool QlxPdfAnnots_MarkupInfo_Set##Field##W(TQlxPdfAnnots_MarkupInfo* info,                 \
                                                           const unsigned short* text) {                   \
-        return SetText(info, TField::e##Field, text);                                                     \
+        return Barrier([&] { return SetText(info, TField::e##Field, text); });                            \
     }                                                                                                     \
     QLX_EXPORT bool QlxPdfAnnots_MarkupInfo_Set##Field##A(TQlxPdfAnnots_MarkupInfo* info,                 \
                                                           const char* text) {                             \
-        return SetText(info, TField::e##Field, CWideArgument(text));                                      \
+        return Barrier([&] { return SetText(info, TField::e##Field, CWideArgument(text)); });             \
     }
 CVRN_MARKUP_TEXT(Author, AuthorOf)
 CVRN_MARKUP_TEXT(Subject, SubjectOf)
@@ -269,75 +277,88 @@ CVRN_MARKUP_TEXT(Content, ContentOf)
 #undef CVRN_MARKUP_TEXT
 
 QLX_EXPORT bool QlxPdfAnnots_MarkupInfo_GetCreationDate(TQlxPdfAnnots_MarkupInfo* info, TQlxSys_Date* date) {
-    return GetDate(info, CreationDateOf, date);
+    return Barrier([&]() -> bool { return GetDate(info, CreationDateOf, date); });
 }
 
 QLX_EXPORT bool QlxPdfAnnots_MarkupInfo_SetCreationDate(TQlxPdfAnnots_MarkupInfo* info,
                                                         const TQlxSys_Date* date) {
-    return SetDate(info, true, date);
+    return Barrier([&]() -> bool { return SetDate(info, true, date); });
 }
 
 QLX_EXPORT bool QlxPdfAnnots_MarkupInfo_GetModificationDate(TQlxPdfAnnots_MarkupInfo* info,
                                                             TQlxSys_Date* date) {
-    return GetDate(info, ModificationDateOf, date);
+    return Barrier([&]() -> bool { return GetDate(info, ModificationDateOf, date); });
 }
 
 QLX_EXPORT bool QlxPdfAnnots_MarkupInfo_SetModificationDate(TQlxPdfAnnots_MarkupInfo* info,
                                                             const TQlxSys_Date* date) {
-    return SetDate(info, false, date);
+    return Barrier([&]() -> bool { return SetDate(info, false, date); });
 }
 
 QLX_EXPORT bool QlxPdfAnnots_MarkupInfo_GetLocked(TQlxPdfAnnots_MarkupInfo* info) {
-    return ReadInfo<bool>(info, [](const CMarkupAnnotation& a, ZAZ::CLastErrorSetter&) {
-        return (a.GetFlags() & kFlagLockedContents) != 0;
+    return Barrier([&]() -> bool {
+        return ReadInfo<bool>(info, [](const CMarkupAnnotation& a, ZAZ::CLastErrorSetter&) {
+            return (a.GetFlags() & kFlagLockedContents) != 0;
+        });
     });
 }
 
 // The other flags stay as they are.
 QLX_EXPORT bool QlxPdfAnnots_MarkupInfo_SetLocked(TQlxPdfAnnots_MarkupInfo* info, bool locked) {
-    return WriteInfo(info, [locked](CMarkupAnnotation& a, ZAZ::CLastErrorSetter&) {
-        const int others = a.GetFlags() & ~kFlagLockedContents;
-        a.SetFlags(locked ? others | kFlagLockedContents : others);
-        return true;
+    return Barrier([&]() -> bool {
+        return WriteInfo(info, [locked](CMarkupAnnotation& a, ZAZ::CLastErrorSetter&) {
+            const int others = a.GetFlags() & ~kFlagLockedContents;
+            a.SetFlags(locked ? others | kFlagLockedContents : others);
+            return true;
+        });
     });
 }
 
 // ---- Reply lists ----------------------------------------------------------------------------
 
 QLX_EXPORT int QlxPdfAnnots_MarkupInfoList_GetCount(TQlxPdfAnnots_MarkupInfoList* list) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return -1;
-    }
-    return static_cast<int>(list->m_replies.size());
+    return Barrier([&]() -> int {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return -1;
+        }
+        return static_cast<int>(list->m_replies.size());
+    });
 }
 
 QLX_EXPORT TQlxPdfAnnots_MarkupInfo* QlxPdfAnnots_MarkupInfoList_Get(TQlxPdfAnnots_MarkupInfoList* list,
                                                                      int index) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) return Refuse<TQlxPdfAnnots_MarkupInfo*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (index < 0 || static_cast<std::size_t>(index) >= list->m_replies.size())
-        return Refuse<TQlxPdfAnnots_MarkupInfo*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorIndex);
-    return Handed(new TQlxPdfAnnots_MarkupInfo(list->m_pDocument,
-                                               list->m_replies[static_cast<std::size_t>(index)].Get()));
+    return Barrier([&]() -> TQlxPdfAnnots_MarkupInfo* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list))
+            return Refuse<TQlxPdfAnnots_MarkupInfo*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (index < 0 || static_cast<std::size_t>(index) >= list->m_replies.size())
+            return Refuse<TQlxPdfAnnots_MarkupInfo*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorIndex);
+        return Handed(new TQlxPdfAnnots_MarkupInfo(list->m_pDocument,
+                                                   list->m_replies[static_cast<std::size_t>(index)].Get()));
+    });
 }
 
 // ---- Pop-ups --------------------------------------------------------------------------------
 
 QLX_EXPORT bool QlxPdfAnnots_Popup_IsOpen(TQlxPdfAnnots_Popup* popup) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(popup)) return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return static_cast<PDF::CPopupAnnotation&>(*popup->m_pPopup).IsOpen();
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(popup)) return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return static_cast<PDF::CPopupAnnotation&>(*popup->m_pPopup).IsOpen();
+    });
 }
 
 QLX_EXPORT bool QlxPdfAnnots_Popup_GetBoundingBox(TQlxPdfAnnots_Popup* popup, TQlxGeomReal_Rectangle* box) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(popup)) return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (box == nullptr) return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    PDF::CRect rect = popup->m_pPopup->GetRect();
-    if (popup->m_pPage != nullptr && !ToLogical(*popup->m_pPage, rect))
-        return Refuse<bool>(lastError, QLX_ERROR_CORRUPT);
-    *box = {rect.left, rect.bottom, rect.right, rect.top};
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(popup)) return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (box == nullptr) return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        PDF::CRect rect = popup->m_pPopup->GetRect();
+        if (popup->m_pPage != nullptr && !ToLogical(*popup->m_pPage, rect))
+            return Refuse<bool>(lastError, QLX_ERROR_CORRUPT);
+        *box = {rect.left, rect.bottom, rect.right, rect.top};
+        return true;
+    });
 }

@@ -127,58 +127,71 @@ bool ReadCoordinate(H* destination, double* value, Pick&& pick) {
 }  // namespace
 
 QLX_EXPORT TQlxPdfNav_DestinationType QlxPdfNav_Destination_GetType(TQlxPdfNav_Destination* destination) {
-    ZAZ::CLastErrorSetter lastError;
-    if (Usable(destination, lastError) == nullptr) return QLX_DESTINATION_DESTINATION;
-    return destination->GetDestinationType();
+    return Barrier([&]() -> TQlxPdfNav_DestinationType {
+        ZAZ::CLastErrorSetter lastError;
+        if (Usable(destination, lastError) == nullptr) return QLX_DESTINATION_DESTINATION;
+        return destination->GetDestinationType();
+    });
 }
 
 QLX_EXPORT TQlxPdfNav_DirectDestination* QlxPdfNav_Destination_GetTarget(
     TQlxPdfNav_Destination* destination) {
-    ZAZ::CLastErrorSetter lastError;
-    if (Usable(destination, lastError) == nullptr) return nullptr;
-    return Handed(destination->GetTarget());
+    return Barrier([&]() -> TQlxPdfNav_DirectDestination* {
+        ZAZ::CLastErrorSetter lastError;
+        if (Usable(destination, lastError) == nullptr) return nullptr;
+        return Handed(destination->GetTarget());
+    });
 }
 
 QLX_EXPORT TQlxPdfNav_DirectDestinationType
 QlxPdfNav_DirectDestination_GetType(TQlxPdfNav_DirectDestination* destination) {
-    ZAZ::CLastErrorSetter lastError;
-    if (Usable(destination, lastError) == nullptr) return QLX_DIRECT_DESTINATION_DIRECT;
-    return destination->GetDirectDestinationType();
+    return Barrier([&]() -> TQlxPdfNav_DirectDestinationType {
+        ZAZ::CLastErrorSetter lastError;
+        if (Usable(destination, lastError) == nullptr) return QLX_DIRECT_DESTINATION_DIRECT;
+        return destination->GetDirectDestinationType();
+    });
 }
 
 QLX_EXPORT TQlxPdf_Page* QlxPdfNav_DirectDestination_GetPage(TQlxPdfNav_DirectDestination* destination) {
-    ZAZ::CLastErrorSetter lastError;
-    if (Usable(destination, lastError) == nullptr) return nullptr;
-    TQlxPdf_Document* owner = destination->m_pDocument;
-    PDFDOC::CDocument& document = *owner->GetDocument();
-    const int number = destination->m_destination.GetPage(&document);
-    // An integer element may point past the last page: that page is missing.
-    ZAZ::CObjectPtr<PDFDOC::CPage> page =
-        number >= 1 && number <= document.GetPageCount() ? document.GetPage(number) : nullptr;
-    if (page == nullptr || page->Get() == nullptr) return Fail<TQlxPdf_Page*>(lastError, QLX_ERROR_CORRUPT);
-    auto* handle = new TQlxPdf_Page(owner);
-    handle->m_pPage = new PDF::GTL::CPage(page, &document, PDF::GTL::eContentClosed);
-    return Handed(handle);
+    return Barrier([&]() -> TQlxPdf_Page* {
+        ZAZ::CLastErrorSetter lastError;
+        if (Usable(destination, lastError) == nullptr) return nullptr;
+        TQlxPdf_Document* owner = destination->m_pDocument;
+        PDFDOC::CDocument& document = *owner->GetDocument();
+        const int number = destination->m_destination.GetPage(&document);
+        // An integer element may point past the last page: that page is missing.
+        ZAZ::CObjectPtr<PDFDOC::CPage> page =
+            number >= 1 && number <= document.GetPageCount() ? document.GetPage(number) : nullptr;
+        if (page == nullptr || page->Get() == nullptr)
+            return Fail<TQlxPdf_Page*>(lastError, QLX_ERROR_CORRUPT);
+        auto* handle = new TQlxPdf_Page(owner);
+        handle->m_pPage = new PDF::GTL::CPage(page, &document, PDF::GTL::eContentClosed);
+        return Handed(handle);
+    });
 }
 
 // ---- Named destinations -----------------------------------------------------------------
 
 QLX_EXPORT TQlxPdfNav_NamedDestination* QlxPdfNav_NamedDestination_CreateW(
     TQlxPdf_Document* document, const unsigned short* name, TQlxPdfNav_DirectDestination* target) {
-    ZAZ::CLastErrorSetter lastError;
-    if (Usable(document, lastError) == nullptr) return nullptr;
-    PDF::GTL::COutputDocument* output = document->GetOutputDocument();
-    if (output == nullptr || name == nullptr || !IsUsableHandle(target) ||
-        CoreOf(target->m_pDocument) != CoreOf(document))
-        return Fail<TQlxPdfNav_NamedDestination*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    const PDF::CObjectPtr entered = output->CreateNamedDestination(name, target->m_destination);
-    if (entered == nullptr) return Fail<TQlxPdfNav_NamedDestination*>(lastError, QLX_ERROR_EXISTS);
-    return Handed(new TQlxPdfNav_NamedDestination(document, entered));
+    return Barrier([&]() -> TQlxPdfNav_NamedDestination* {
+        ZAZ::CLastErrorSetter lastError;
+        if (Usable(document, lastError) == nullptr) return nullptr;
+        PDF::GTL::COutputDocument* output = document->GetOutputDocument();
+        if (output == nullptr || name == nullptr || !IsUsableHandle(target) ||
+            CoreOf(target->m_pDocument) != CoreOf(document))
+            return Fail<TQlxPdfNav_NamedDestination*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        const PDF::CObjectPtr entered = output->CreateNamedDestination(name, target->m_destination);
+        if (entered == nullptr) return Fail<TQlxPdfNav_NamedDestination*>(lastError, QLX_ERROR_EXISTS);
+        return Handed(new TQlxPdfNav_NamedDestination(document, entered));
+    });
 }
 
 QLX_EXPORT TQlxPdfNav_NamedDestination* QlxPdfNav_NamedDestination_CreateA(
     TQlxPdf_Document* document, const char* name, TQlxPdfNav_DirectDestination* target) {
-    return QlxPdfNav_NamedDestination_CreateW(document, CWideArgument(name), target);
+    return Barrier([&]() -> TQlxPdfNav_NamedDestination* {
+        return QlxPdfNav_NamedDestination_CreateW(document, CWideArgument(name), target);
+    });
 }
 
 namespace {
@@ -218,12 +231,12 @@ size_t WriteName(TQlxPdfNav_NamedDestination* destination, C* buffer, size_t siz
 
 QLX_EXPORT size_t QlxPdfNav_NamedDestination_GetNameW(TQlxPdfNav_NamedDestination* destination,
                                                       unsigned short* buffer, size_t size) {
-    return WriteName(destination, buffer, size, WriteTextW);
+    return Barrier([&]() -> size_t { return WriteName(destination, buffer, size, WriteTextW); });
 }
 
 QLX_EXPORT size_t QlxPdfNav_NamedDestination_GetNameA(TQlxPdfNav_NamedDestination* destination, char* buffer,
                                                       size_t size) {
-    return WriteName(destination, buffer, size, WriteTextA);
+    return Barrier([&]() -> size_t { return WriteName(destination, buffer, size, WriteTextA); });
 }
 
 // ---- Direct destinations ----------------------------------------------------------------
@@ -277,103 +290,123 @@ bool FitsActualContent(void* handle) {
 QLX_EXPORT TQlxPdfNav_LocationZoomDestination* QlxPdfNav_LocationZoomDestination_Create(
     TQlxPdf_Document* document, TQlxPdf_Page* page, const double* left, const double* top,
     const double* zoom) {
-    ZAZ::CLastErrorSetter lastError;
-    PDF::GTL::CPage* on = PageToCreateOn(document, page, lastError);
-    if (on == nullptr) return nullptr;
-    if (!IsFiniteOrAbsent(left) || !IsFiniteOrAbsent(top) || !IsFiniteOrAbsent(zoom))
-        return Fail<TQlxPdfNav_LocationZoomDestination*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    return Created<TQlxPdfNav_LocationZoomDestination>(document, on->CreateXYZDestination(left, top, zoom));
+    return Barrier([&]() -> TQlxPdfNav_LocationZoomDestination* {
+        ZAZ::CLastErrorSetter lastError;
+        PDF::GTL::CPage* on = PageToCreateOn(document, page, lastError);
+        if (on == nullptr) return nullptr;
+        if (!IsFiniteOrAbsent(left) || !IsFiniteOrAbsent(top) || !IsFiniteOrAbsent(zoom))
+            return Fail<TQlxPdfNav_LocationZoomDestination*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        return Created<TQlxPdfNav_LocationZoomDestination>(document,
+                                                           on->CreateXYZDestination(left, top, zoom));
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_LocationZoomDestination_GetLeft(TQlxPdfNav_LocationZoomDestination* destination,
                                                           double* left) {
-    return ReadCoordinate(
-        destination, left, [](const PDF::CObjectPtr& x, const PDF::CObjectPtr&) -> auto& { return x; });
+    return Barrier([&]() -> bool {
+        return ReadCoordinate(
+            destination, left, [](const PDF::CObjectPtr& x, const PDF::CObjectPtr&) -> auto& { return x; });
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_LocationZoomDestination_GetTop(TQlxPdfNav_LocationZoomDestination* destination,
                                                          double* top) {
-    return ReadCoordinate(
-        destination, top, [](const PDF::CObjectPtr&, const PDF::CObjectPtr& y) -> auto& { return y; });
+    return Barrier([&]() -> bool {
+        return ReadCoordinate(
+            destination, top, [](const PDF::CObjectPtr&, const PDF::CObjectPtr& y) -> auto& { return y; });
+    });
 }
 
 // A zoom of 0 keeps the viewer's, as null does, and reads as absent; other
 // integers are read as numbers, since writers drop the point of whole reals.
 QLX_EXPORT bool QlxPdfNav_LocationZoomDestination_GetZoom(TQlxPdfNav_LocationZoomDestination* destination,
                                                           double* zoom) {
-    ZAZ::CLastErrorSetter lastError;
-    if (Usable(destination, lastError) == nullptr) return false;
-    if (zoom == nullptr) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    const PDF::CObjectPtr value = destination->m_destination.GetZoom();
-    if (value == nullptr || !(value->IsReal() || value->IsInteger()) || value->GetRealValue() == 0)
-        return false;
-    *zoom = value->GetRealValue();
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (Usable(destination, lastError) == nullptr) return false;
+        if (zoom == nullptr) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        const PDF::CObjectPtr value = destination->m_destination.GetZoom();
+        if (value == nullptr || !(value->IsReal() || value->IsInteger()) || value->GetRealValue() == 0)
+            return false;
+        *zoom = value->GetRealValue();
+        return true;
+    });
 }
 
 QLX_EXPORT TQlxPdfNav_FitPageDestination* QlxPdfNav_FitPageDestination_Create(TQlxPdf_Document* document,
                                                                               TQlxPdf_Page* page,
                                                                               bool fitActualContent) {
-    return CreateFit<TQlxPdfNav_FitPageDestination>(
-        document, page, [&](const PDF::GTL::CPage& on) { return on.CreateFitDestination(fitActualContent); });
+    return Barrier([&]() -> TQlxPdfNav_FitPageDestination* {
+        return CreateFit<TQlxPdfNav_FitPageDestination>(document, page, [&](const PDF::GTL::CPage& on) {
+            return on.CreateFitDestination(fitActualContent);
+        });
+    });
 }
 
 QLX_EXPORT TQlxPdfNav_FitWidthDestination* QlxPdfNav_FitWidthDestination_Create(TQlxPdf_Document* document,
                                                                                 TQlxPdf_Page* page,
                                                                                 bool fitActualContent) {
-    return CreateFit<TQlxPdfNav_FitWidthDestination>(document, page, [&](const PDF::GTL::CPage& on) {
-        return on.CreateFitHDestination(fitActualContent);
+    return Barrier([&]() -> TQlxPdfNav_FitWidthDestination* {
+        return CreateFit<TQlxPdfNav_FitWidthDestination>(document, page, [&](const PDF::GTL::CPage& on) {
+            return on.CreateFitHDestination(fitActualContent);
+        });
     });
 }
 
 QLX_EXPORT TQlxPdfNav_FitHeightDestination* QlxPdfNav_FitHeightDestination_Create(TQlxPdf_Document* document,
                                                                                   TQlxPdf_Page* page,
                                                                                   bool fitActualContent) {
-    return CreateFit<TQlxPdfNav_FitHeightDestination>(document, page, [&](const PDF::GTL::CPage& on) {
-        return on.CreateFitVDestination(fitActualContent);
+    return Barrier([&]() -> TQlxPdfNav_FitHeightDestination* {
+        return CreateFit<TQlxPdfNav_FitHeightDestination>(document, page, [&](const PDF::GTL::CPage& on) {
+            return on.CreateFitVDestination(fitActualContent);
+        });
     });
 }
 
 QLX_EXPORT bool QlxPdfNav_FitPageDestination_GetFitActualContent(TQlxPdfNav_FitPageDestination* destination) {
-    return FitsActualContent(destination);
+    return Barrier([&]() -> bool { return FitsActualContent(destination); });
 }
 
 QLX_EXPORT bool QlxPdfNav_FitWidthDestination_GetFitActualContent(
     TQlxPdfNav_FitWidthDestination* destination) {
-    return FitsActualContent(destination);
+    return Barrier([&]() -> bool { return FitsActualContent(destination); });
 }
 
 QLX_EXPORT bool QlxPdfNav_FitHeightDestination_GetFitActualContent(
     TQlxPdfNav_FitHeightDestination* destination) {
-    return FitsActualContent(destination);
+    return Barrier([&]() -> bool { return FitsActualContent(destination); });
 }
 
 QLX_EXPORT TQlxPdfNav_FitRectangleDestination* QlxPdfNav_FitRectangleDestination_Create(
     TQlxPdf_Document* document, TQlxPdf_Page* page, const TQlxGeomReal_Rectangle* rectangle) {
-    ZAZ::CLastErrorSetter lastError;
-    PDF::GTL::CPage* on = PageToCreateOn(document, page, lastError);
-    if (on == nullptr) return nullptr;
-    if (rectangle == nullptr || !std::isfinite(rectangle->left) || !std::isfinite(rectangle->bottom) ||
-        !std::isfinite(rectangle->right) || !std::isfinite(rectangle->top))
-        return Fail<TQlxPdfNav_FitRectangleDestination*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    const ZAZ::CRect rect(rectangle->left, rectangle->bottom, rectangle->right, rectangle->top);
-    return Created<TQlxPdfNav_FitRectangleDestination>(document, on->CreateFitRDestination(rect));
+    return Barrier([&]() -> TQlxPdfNav_FitRectangleDestination* {
+        ZAZ::CLastErrorSetter lastError;
+        PDF::GTL::CPage* on = PageToCreateOn(document, page, lastError);
+        if (on == nullptr) return nullptr;
+        if (rectangle == nullptr || !std::isfinite(rectangle->left) || !std::isfinite(rectangle->bottom) ||
+            !std::isfinite(rectangle->right) || !std::isfinite(rectangle->top))
+            return Fail<TQlxPdfNav_FitRectangleDestination*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        const ZAZ::CRect rect(rectangle->left, rectangle->bottom, rectangle->right, rectangle->top);
+        return Created<TQlxPdfNav_FitRectangleDestination>(document, on->CreateFitRDestination(rect));
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_FitRectangleDestination_GetRectangle(
     TQlxPdfNav_FitRectangleDestination* destination, TQlxGeomReal_Rectangle* rectangle) {
-    ZAZ::CLastErrorSetter lastError;
-    if (Usable(destination, lastError) == nullptr) return false;
-    if (rectangle == nullptr) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    const PDF::CDestination& array = destination->m_destination;
-    PDF::CObjectPtr left = array.GetLeft(), bottom = array.GetBottom();
-    PDF::CObjectPtr right = array.GetRight(), top = array.GetTop();
-    ToLogical(*destination, left, bottom);
-    ToLogical(*destination, right, top);
-    const auto value = [](const PDF::CObjectPtr& v) { return v != nullptr ? v->GetRealValue() : 0.0; };
-    const double x0 = value(left), y0 = value(bottom), x1 = value(right), y1 = value(top);
-    *rectangle = {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (Usable(destination, lastError) == nullptr) return false;
+        if (rectangle == nullptr) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        const PDF::CDestination& array = destination->m_destination;
+        PDF::CObjectPtr left = array.GetLeft(), bottom = array.GetBottom();
+        PDF::CObjectPtr right = array.GetRight(), top = array.GetTop();
+        ToLogical(*destination, left, bottom);
+        ToLogical(*destination, right, top);
+        const auto value = [](const PDF::CObjectPtr& v) { return v != nullptr ? v->GetRealValue() : 0.0; };
+        const double x0 = value(left), y0 = value(bottom), x1 = value(right), y1 = value(top);
+        *rectangle = {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+        return true;
+    });
 }
 
 // ---- Outline items ------------------------------------------------------------------------
@@ -384,33 +417,39 @@ std::uint32_t TQlxPdfNav_OutlineCopyOptions::GetHashCode() const {
 }
 
 QLX_EXPORT TQlxPdfNav_OutlineItemList* QlxPdf_Document_GetOutline(TQlxPdf_Document* document) {
-    ZAZ::CLastErrorSetter lastError;
-    if (Usable(document, lastError) == nullptr) return nullptr;
-    return Handed(new TQlxPdfNav_OutlineItemList(document, document->GetDocument()->GetOutlines()));
+    return Barrier([&]() -> TQlxPdfNav_OutlineItemList* {
+        ZAZ::CLastErrorSetter lastError;
+        if (Usable(document, lastError) == nullptr) return nullptr;
+        return Handed(new TQlxPdfNav_OutlineItemList(document, document->GetDocument()->GetOutlines()));
+    });
 }
 
 QLX_EXPORT TQlxPdfNav_OutlineItem* QlxPdfNav_OutlineItem_CreateW(TQlxPdf_Document* document,
                                                                  const unsigned short* title,
                                                                  TQlxPdfNav_Destination* destination) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document))
-        return Fail<TQlxPdfNav_OutlineItem*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    PDF::GTL::COutputDocument* output = document->GetOutputDocument();
-    if (output == nullptr)
-        return Fail<TQlxPdfNav_OutlineItem*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
-    if (title == nullptr ||
-        (destination != nullptr && (!IsUsableHandle(destination) || destination->m_pDocument != document)))
-        return Fail<TQlxPdfNav_OutlineItem*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    const PDF::CObjectPtr target = destination != nullptr ? destination->GetObject() : PDF::CObjectPtr();
-    ZAZ::CObjectPtr<PDF::COutlineItem> item;
-    item.Attach(output->CreateOutlineItem(PDF::CTextString(title), target));
-    return Handed(new TQlxPdfNav_OutlineItem(document, item.Get()));
+    return Barrier([&]() -> TQlxPdfNav_OutlineItem* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document))
+            return Fail<TQlxPdfNav_OutlineItem*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        PDF::GTL::COutputDocument* output = document->GetOutputDocument();
+        if (output == nullptr)
+            return Fail<TQlxPdfNav_OutlineItem*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
+        if (title == nullptr || (destination != nullptr &&
+                                 (!IsUsableHandle(destination) || destination->m_pDocument != document)))
+            return Fail<TQlxPdfNav_OutlineItem*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        const PDF::CObjectPtr target = destination != nullptr ? destination->GetObject() : PDF::CObjectPtr();
+        ZAZ::CObjectPtr<PDF::COutlineItem> item;
+        item.Attach(output->CreateOutlineItem(PDF::CTextString(title), target));
+        return Handed(new TQlxPdfNav_OutlineItem(document, item.Get()));
+    });
 }
 
 QLX_EXPORT TQlxPdfNav_OutlineItem* QlxPdfNav_OutlineItem_CreateA(TQlxPdf_Document* document,
                                                                  const char* title,
                                                                  TQlxPdfNav_Destination* destination) {
-    return QlxPdfNav_OutlineItem_CreateW(document, CWideArgument(title), destination);
+    return Barrier([&]() -> TQlxPdfNav_OutlineItem* {
+        return QlxPdfNav_OutlineItem_CreateW(document, CWideArgument(title), destination);
+    });
 }
 
 namespace {
@@ -430,24 +469,27 @@ unsigned CopyFlags(const TQlxPdfNav_OutlineCopyOptions* options) {
 QLX_EXPORT TQlxPdfNav_OutlineItem* QlxPdfNav_OutlineItem_Copy(TQlxPdf_Document* document,
                                                               TQlxPdfNav_OutlineItem* item,
                                                               TQlxPdfNav_OutlineCopyOptions* options) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document) || !IsUsableHandle(item) ||
-        item->m_pDocument->GetInputDocument() == nullptr)
-        return Fail<TQlxPdfNav_OutlineItem*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    PDF::GTL::CInputDocument* input = item->m_pDocument->GetInputDocument();
-    PDF::GTL::COutputDocument* output = document->GetOutputDocument();
-    if (output == nullptr)
-        return Fail<TQlxPdfNav_OutlineItem*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
-    if (output->OutlinesCopiedWithPages())
-        return Fail<TQlxPdfNav_OutlineItem*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kImplicitlyCopied.units);
-    if (!output->MergeCompliance(input))
-        return Fail<TQlxPdfNav_OutlineItem*>(lastError, QLX_ERROR_CONFORMANCE);
-    // Options of another type count as none; a usable one is read directly.
-    const TQlxPdfNav_OutlineCopyOptions* settings = IsUsableHandle(options) ? options : nullptr;
-    const ZAZ::CObjectPtr<PDF::COutlineItem> copy =
-        output->CopyOutlineItem(input, item->m_pItem, CopyFlags(settings));
-    if (copy == nullptr) return Fail<TQlxPdfNav_OutlineItem*>(lastError, QLX_ERROR_IO);
-    return Handed(new TQlxPdfNav_OutlineItem(document, copy.Get()));
+    return Barrier([&]() -> TQlxPdfNav_OutlineItem* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document) || !IsUsableHandle(item) ||
+            item->m_pDocument->GetInputDocument() == nullptr)
+            return Fail<TQlxPdfNav_OutlineItem*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        PDF::GTL::CInputDocument* input = item->m_pDocument->GetInputDocument();
+        PDF::GTL::COutputDocument* output = document->GetOutputDocument();
+        if (output == nullptr)
+            return Fail<TQlxPdfNav_OutlineItem*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
+        if (output->OutlinesCopiedWithPages())
+            return Fail<TQlxPdfNav_OutlineItem*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT,
+                                                 kImplicitlyCopied.units);
+        if (!output->MergeCompliance(input))
+            return Fail<TQlxPdfNav_OutlineItem*>(lastError, QLX_ERROR_CONFORMANCE);
+        // Options of another type count as none; a usable one is read directly.
+        const TQlxPdfNav_OutlineCopyOptions* settings = IsUsableHandle(options) ? options : nullptr;
+        const ZAZ::CObjectPtr<PDF::COutlineItem> copy =
+            output->CopyOutlineItem(input, item->m_pItem, CopyFlags(settings));
+        if (copy == nullptr) return Fail<TQlxPdfNav_OutlineItem*>(lastError, QLX_ERROR_IO);
+        return Handed(new TQlxPdfNav_OutlineItem(document, copy.Get()));
+    });
 }
 
 namespace {
@@ -493,47 +535,62 @@ bool SetStyleFlag(TQlxPdfNav_OutlineItem* item, int flag, bool value) {
 
 QLX_EXPORT size_t QlxPdfNav_OutlineItem_GetTitleW(TQlxPdfNav_OutlineItem* item, unsigned short* buffer,
                                                   size_t size) {
-    return ReadItem<size_t>(item,
-                            [&](const PDF::COutlineItem& i) { return WriteTextW(TitleOf(i), buffer, size); });
+    return Barrier([&]() -> size_t {
+        return ReadItem<size_t>(
+            item, [&](const PDF::COutlineItem& i) { return WriteTextW(TitleOf(i), buffer, size); });
+    });
 }
 
 QLX_EXPORT size_t QlxPdfNav_OutlineItem_GetTitleA(TQlxPdfNav_OutlineItem* item, char* buffer, size_t size) {
-    return ReadItem<size_t>(item,
-                            [&](const PDF::COutlineItem& i) { return WriteTextA(TitleOf(i), buffer, size); });
+    return Barrier([&]() -> size_t {
+        return ReadItem<size_t>(
+            item, [&](const PDF::COutlineItem& i) { return WriteTextA(TitleOf(i), buffer, size); });
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_OutlineItem_SetTitleW(TQlxPdfNav_OutlineItem* item, const unsigned short* title) {
-    static const unsigned short kEmpty[] = {0};
-    const PDF::CTextString text(title != nullptr ? title : kEmpty);
-    return ChangeItem(item, [&](PDF::COutlineItem& i) { i.SetTitle(text); });
+    return Barrier([&]() -> bool {
+        static const unsigned short kEmpty[] = {0};
+        const PDF::CTextString text(title != nullptr ? title : kEmpty);
+        return ChangeItem(item, [&](PDF::COutlineItem& i) { i.SetTitle(text); });
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_OutlineItem_SetTitleA(TQlxPdfNav_OutlineItem* item, const char* title) {
-    return QlxPdfNav_OutlineItem_SetTitleW(item, CWideArgument(title));
+    return Barrier([&]() -> bool { return QlxPdfNav_OutlineItem_SetTitleW(item, CWideArgument(title)); });
 }
 
 QLX_EXPORT bool QlxPdfNav_OutlineItem_GetBold(TQlxPdfNav_OutlineItem* item) {
-    return ReadItem<bool>(item, [](const PDF::COutlineItem& i) { return (i.GetTextStyle() & kBold) != 0; });
+    return Barrier([&]() -> bool {
+        return ReadItem<bool>(item,
+                              [](const PDF::COutlineItem& i) { return (i.GetTextStyle() & kBold) != 0; });
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_OutlineItem_SetBold(TQlxPdfNav_OutlineItem* item, bool bold) {
-    return SetStyleFlag(item, kBold, bold);
+    return Barrier([&]() -> bool { return SetStyleFlag(item, kBold, bold); });
 }
 
 QLX_EXPORT bool QlxPdfNav_OutlineItem_GetItalic(TQlxPdfNav_OutlineItem* item) {
-    return ReadItem<bool>(item, [](const PDF::COutlineItem& i) { return (i.GetTextStyle() & kItalic) != 0; });
+    return Barrier([&]() -> bool {
+        return ReadItem<bool>(item,
+                              [](const PDF::COutlineItem& i) { return (i.GetTextStyle() & kItalic) != 0; });
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_OutlineItem_SetItalic(TQlxPdfNav_OutlineItem* item, bool italic) {
-    return SetStyleFlag(item, kItalic, italic);
+    return Barrier([&]() -> bool { return SetStyleFlag(item, kItalic, italic); });
 }
 
 QLX_EXPORT bool QlxPdfNav_OutlineItem_IsOpen(TQlxPdfNav_OutlineItem* item) {
-    return ReadItem<bool>(item, [](const PDF::COutlineItem& i) { return i.IsOpen(); });
+    return Barrier([&]() -> bool {
+        return ReadItem<bool>(item, [](const PDF::COutlineItem& i) { return i.IsOpen(); });
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_OutlineItem_SetIsOpen(TQlxPdfNav_OutlineItem* item, bool open) {
-    return ChangeItem(item, [&](PDF::COutlineItem& i) { i.SetOpen(open); });
+    return Barrier(
+        [&]() -> bool { return ChangeItem(item, [&](PDF::COutlineItem& i) { i.SetOpen(open); }); });
 }
 
 namespace {
@@ -550,34 +607,40 @@ PDF::CObjectPtr DestinationOf(const PDF::COutlineItem& item) {
 }  // namespace
 
 QLX_EXPORT TQlxPdfNav_Destination* QlxPdfNav_OutlineItem_GetDestination(TQlxPdfNav_OutlineItem* item) {
-    ZAZ::CLastErrorSetter lastError;
-    if (Usable(item, lastError) == nullptr) return nullptr;
-    if (item->m_pDocument->GetInputDocument() == nullptr)
-        return Fail<TQlxPdfNav_Destination*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT,
-                                             kDestinationOfOutput.units);
-    return Handed(TQlxPdfNav_Destination::Create(item->m_pDocument, DestinationOf(*item->m_pItem)));
+    return Barrier([&]() -> TQlxPdfNav_Destination* {
+        ZAZ::CLastErrorSetter lastError;
+        if (Usable(item, lastError) == nullptr) return nullptr;
+        if (item->m_pDocument->GetInputDocument() == nullptr)
+            return Fail<TQlxPdfNav_Destination*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT,
+                                                 kDestinationOfOutput.units);
+        return Handed(TQlxPdfNav_Destination::Create(item->m_pDocument, DestinationOf(*item->m_pItem)));
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_OutlineItem_SetDestination(TQlxPdfNav_OutlineItem* item,
                                                      TQlxPdfNav_Destination* destination) {
-    ZAZ::CLastErrorSetter lastError;
-    PDF::COutlineItem* writable = Writable(item, lastError);
-    if (writable == nullptr) return false;
-    if (destination == nullptr) {
-        writable->SetDestination(PDF::CObjectPtr());
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        PDF::COutlineItem* writable = Writable(item, lastError);
+        if (writable == nullptr) return false;
+        if (destination == nullptr) {
+            writable->SetDestination(PDF::CObjectPtr());
+            return true;
+        }
+        if (!IsUsableHandle(destination)) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        if (CoreOf(destination->m_pDocument) != CoreOf(item->m_pDocument))
+            return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kDestinationOfOtherDocument.units);
+        writable->SetDestination(destination->GetObject());
         return true;
-    }
-    if (!IsUsableHandle(destination)) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (CoreOf(destination->m_pDocument) != CoreOf(item->m_pDocument))
-        return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kDestinationOfOtherDocument.units);
-    writable->SetDestination(destination->GetObject());
-    return true;
+    });
 }
 
 QLX_EXPORT TQlxPdfNav_OutlineItemList* QlxPdfNav_OutlineItem_GetChildren(TQlxPdfNav_OutlineItem* item) {
-    ZAZ::CLastErrorSetter lastError;
-    if (Usable(item, lastError) == nullptr) return nullptr;
-    return Handed(new TQlxPdfNav_OutlineItemList(item->m_pDocument, item->m_pItem.Get()));
+    return Barrier([&]() -> TQlxPdfNav_OutlineItemList* {
+        ZAZ::CLastErrorSetter lastError;
+        if (Usable(item, lastError) == nullptr) return nullptr;
+        return Handed(new TQlxPdfNav_OutlineItemList(item->m_pDocument, item->m_pItem.Get()));
+    });
 }
 
 // ---- Outline item lists -------------------------------------------------------------------
@@ -622,91 +685,115 @@ PDF::COutlineItem* Joining(TQlxPdfNav_OutlineItemList& list, TQlxPdfNav_OutlineI
 }  // namespace
 
 QLX_EXPORT int QlxPdfNav_OutlineItemList_GetCount(TQlxPdfNav_OutlineItemList* list) {
-    ZAZ::CLastErrorSetter lastError;
-    if (Usable(list, lastError) == nullptr) return -1;
-    return list->m_pNode->GetChildren().GetSize();
+    return Barrier([&]() -> int {
+        ZAZ::CLastErrorSetter lastError;
+        if (Usable(list, lastError) == nullptr) return -1;
+        return list->m_pNode->GetChildren().GetSize();
+    });
 }
 
 QLX_EXPORT TQlxPdfNav_OutlineItem* QlxPdfNav_OutlineItemList_Get(TQlxPdfNav_OutlineItemList* list,
                                                                  int index) {
-    ZAZ::CLastErrorSetter lastError;
-    if (Usable(list, lastError) == nullptr) return nullptr;
-    if (!IsIndexOf(*list->m_pNode, index))
-        return Fail<TQlxPdfNav_OutlineItem*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorIndex);
-    return Handed(new TQlxPdfNav_OutlineItem(list->m_pDocument, list->m_pNode->GetChildren()[index]));
+    return Barrier([&]() -> TQlxPdfNav_OutlineItem* {
+        ZAZ::CLastErrorSetter lastError;
+        if (Usable(list, lastError) == nullptr) return nullptr;
+        if (!IsIndexOf(*list->m_pNode, index))
+            return Fail<TQlxPdfNav_OutlineItem*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorIndex);
+        return Handed(new TQlxPdfNav_OutlineItem(list->m_pDocument, list->m_pNode->GetChildren()[index]));
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_OutlineItemList_Add(TQlxPdfNav_OutlineItemList* list,
                                               TQlxPdfNav_OutlineItem* item) {
-    ZAZ::CLastErrorSetter lastError;
-    PDF::COutline* node = Writable(list, lastError);
-    if (node == nullptr) return false;
-    PDF::COutlineItem* joining = Joining(*list, item, lastError);
-    if (joining == nullptr) return false;
-    node->AddChild(joining);
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        PDF::COutline* node = Writable(list, lastError);
+        if (node == nullptr) return false;
+        PDF::COutlineItem* joining = Joining(*list, item, lastError);
+        if (joining == nullptr) return false;
+        node->AddChild(joining);
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_OutlineItemList_Clear(TQlxPdfNav_OutlineItemList* list) {
-    ZAZ::CLastErrorSetter lastError;
-    PDF::COutline* node = Writable(list, lastError);
-    if (node == nullptr) return false;
-    while (node->GetChildren().GetSize() > 0) node->DeleteChild(0);
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        PDF::COutline* node = Writable(list, lastError);
+        if (node == nullptr) return false;
+        while (node->GetChildren().GetSize() > 0) node->DeleteChild(0);
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_OutlineItemList_Remove(TQlxPdfNav_OutlineItemList* list, int index) {
-    ZAZ::CLastErrorSetter lastError;
-    PDF::COutline* node = Writable(list, lastError);
-    if (node == nullptr) return false;
-    if (!IsIndexOf(*node, index)) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorIndex);
-    node->DeleteChild(index);
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        PDF::COutline* node = Writable(list, lastError);
+        if (node == nullptr) return false;
+        if (!IsIndexOf(*node, index))
+            return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorIndex);
+        node->DeleteChild(index);
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_OutlineItemList_Set(TQlxPdfNav_OutlineItemList* list, int index,
                                               TQlxPdfNav_OutlineItem* item) {
-    ZAZ::CLastErrorSetter lastError;
-    PDF::COutline* node = Writable(list, lastError);
-    if (node == nullptr) return false;
-    if (!IsIndexOf(*node, index)) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorIndex);
-    PDF::COutlineItem* joining = Joining(*list, item, lastError);
-    if (joining == nullptr) return false;
-    node->DeleteChild(index);
-    node->InsertChild(index, joining);
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        PDF::COutline* node = Writable(list, lastError);
+        if (node == nullptr) return false;
+        if (!IsIndexOf(*node, index))
+            return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorIndex);
+        PDF::COutlineItem* joining = Joining(*list, item, lastError);
+        if (joining == nullptr) return false;
+        node->DeleteChild(index);
+        node->InsertChild(index, joining);
+        return true;
+    });
 }
 
 // ---- Outline copy options -----------------------------------------------------------------
 
 QLX_EXPORT TQlxPdfNav_OutlineCopyOptions* QlxPdfNav_OutlineCopyOptions_New(void) {
-    ZAZ::CLastErrorSetter lastError;
-    return Handed(new TQlxPdfNav_OutlineCopyOptions());
+    return Barrier([&]() -> TQlxPdfNav_OutlineCopyOptions* {
+        ZAZ::CLastErrorSetter lastError;
+        return Handed(new TQlxPdfNav_OutlineCopyOptions());
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_OutlineCopyOptions_GetCopyLogicalStructure(TQlxPdfNav_OutlineCopyOptions* options) {
-    ZAZ::CLastErrorSetter lastError;
-    return Usable(options, lastError) != nullptr && options->m_copyLogicalStructure;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        return Usable(options, lastError) != nullptr && options->m_copyLogicalStructure;
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_OutlineCopyOptions_SetCopyLogicalStructure(TQlxPdfNav_OutlineCopyOptions* options,
                                                                      bool copy) {
-    ZAZ::CLastErrorSetter lastError;
-    if (Usable(options, lastError) == nullptr) return false;
-    options->m_copyLogicalStructure = copy;
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (Usable(options, lastError) == nullptr) return false;
+        options->m_copyLogicalStructure = copy;
+        return true;
+    });
 }
 
 QLX_EXPORT TQlxPdf_NamedDestinationCopyStrategy
 QlxPdfNav_OutlineCopyOptions_GetNamedDestinations(TQlxPdfNav_OutlineCopyOptions* options) {
-    ZAZ::CLastErrorSetter lastError;
-    return Usable(options, lastError) != nullptr ? options->m_namedDestinations : 0;
+    return Barrier([&]() -> TQlxPdf_NamedDestinationCopyStrategy {
+        ZAZ::CLastErrorSetter lastError;
+        return Usable(options, lastError) != nullptr ? options->m_namedDestinations : 0;
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_OutlineCopyOptions_SetNamedDestinations(
     TQlxPdfNav_OutlineCopyOptions* options, TQlxPdf_NamedDestinationCopyStrategy strategy) {
-    ZAZ::CLastErrorSetter lastError;
-    if (Usable(options, lastError) == nullptr) return false;
-    options->m_namedDestinations = strategy;
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (Usable(options, lastError) == nullptr) return false;
+        options->m_namedDestinations = strategy;
+        return true;
+    });
 }

@@ -27,15 +27,17 @@ bool TQlxPdfContent_IccBasedColorSpace::SetAsOutputIntent() {
 
 QLX_EXPORT bool QlxPdf_Document_SetOutputIntent(TQlxPdf_Document* document,
                                                 TQlxPdfContent_IccBasedColorSpace* colorSpace) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document)) return Refuse(lastError, QLX_ERROR_ILLEGAL_STATE);
-    PDF::GTL::COutputDocument* output = document->GetOutputDocument();
-    if (output == nullptr) return Refuse(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
-    if (!IsUsableHandle(colorSpace)) return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (colorSpace->m_pDocument != document)
-        return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kColorSpaceElsewhere.units);
-    if (!output->IsOutputIntentDetermined()) output->DetermineOutputIntent();
-    if (output->GetOutputIntentColorSpace() != PDF::CDocument::eOutputIntentNone)
-        return Refuse(lastError, QLX_ERROR_NOT_SUPPORTED, kHasOutputIntent.units);
-    return colorSpace->SetAsOutputIntent() || Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document)) return Refuse(lastError, QLX_ERROR_ILLEGAL_STATE);
+        PDF::GTL::COutputDocument* output = document->GetOutputDocument();
+        if (output == nullptr) return Refuse(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+        if (!IsUsableHandle(colorSpace)) return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        if (colorSpace->m_pDocument != document)
+            return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kColorSpaceElsewhere.units);
+        if (!output->IsOutputIntentDetermined()) output->DetermineOutputIntent();
+        if (output->GetOutputIntentColorSpace() != PDF::CDocument::eOutputIntentNone)
+            return Refuse(lastError, QLX_ERROR_NOT_SUPPORTED, kHasOutputIntent.units);
+        return colorSpace->SetAsOutputIntent() || Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    });
 }

@@ -150,150 +150,164 @@ ZAZ::CObjectPtr<PDF::GTL::CPage> TQlxPdf_PageList::GetPage(int index) {
 }
 
 QLX_EXPORT TQlxPdf_PageList* QlxPdf_Document_GetPages(TQlxPdf_Document* document) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return nullptr;
-    }
-    auto* list = new TQlxPdf_PageList(document);
-    list->OnAddRef();
-    return list;
+    return Barrier([&]() -> TQlxPdf_PageList* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return nullptr;
+        }
+        auto* list = new TQlxPdf_PageList(document);
+        list->OnAddRef();
+        return list;
+    });
 }
 
 QLX_EXPORT int QlxPdf_PageList_GetCount(TQlxPdf_PageList* list) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return -1;
-    }
-    return list->GetCount();
+    return Barrier([&]() -> int {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return -1;
+        }
+        return list->GetCount();
+    });
 }
 
 QLX_EXPORT TQlxPdf_Page* QlxPdf_PageList_Get(TQlxPdf_PageList* list, int index) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return nullptr;
-    }
-    list->m_pDocument->CleanupChildren(false);
-    ZAZ::CObjectPtr<PDF::GTL::CPage> page = list->GetPage(index);
-    if (page == nullptr) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return nullptr;
-    }
-    auto* handle = new TQlxPdf_Page(list->m_pDocument);
-    handle->m_pPage = std::move(page);
-    handle->OnAddRef();
-    return handle;
+    return Barrier([&]() -> TQlxPdf_Page* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return nullptr;
+        }
+        list->m_pDocument->CleanupChildren(false);
+        ZAZ::CObjectPtr<PDF::GTL::CPage> page = list->GetPage(index);
+        if (page == nullptr) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return nullptr;
+        }
+        auto* handle = new TQlxPdf_Page(list->m_pDocument);
+        handle->m_pPage = std::move(page);
+        handle->OnAddRef();
+        return handle;
+    });
 }
 
 QLX_EXPORT TQlxPdf_PageList* QlxPdf_PageList_GetRange(TQlxPdf_PageList* list, int index, int count) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return nullptr;
-    }
-    if (list->m_pDocument->GetInputDocument() == nullptr) {
-        lastError = new CAPIError(QLX_ERROR_NOT_SUPPORTED, kNotInputList.units);
-        return nullptr;
-    }
-    if (count < 0) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return nullptr;
-    }
-    if (count == 0) index = 0;
-    const long long pages = list->GetCount();
-    if (count != 0 && (index < 0 || index >= pages || index + static_cast<long long>(count) > pages)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return nullptr;
-    }
-    TQlxPdf_PageList* range = list->CreateSubList(index, count);
-    range->OnAddRef();
-    return range;
+    return Barrier([&]() -> TQlxPdf_PageList* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return nullptr;
+        }
+        if (list->m_pDocument->GetInputDocument() == nullptr) {
+            lastError = new CAPIError(QLX_ERROR_NOT_SUPPORTED, kNotInputList.units);
+            return nullptr;
+        }
+        if (count < 0) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return nullptr;
+        }
+        if (count == 0) index = 0;
+        const long long pages = list->GetCount();
+        if (count != 0 && (index < 0 || index >= pages || index + static_cast<long long>(count) > pages)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return nullptr;
+        }
+        TQlxPdf_PageList* range = list->CreateSubList(index, count);
+        range->OnAddRef();
+        return range;
+    });
 }
 
 QLX_EXPORT bool QlxPdf_PageList_Add(TQlxPdf_PageList* list, TQlxPdf_Page* page) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return false;
-    }
-    PDF::GTL::COutputDocument* output = list->m_pDocument->GetOutputDocument();
-    if (output == nullptr) {
-        lastError = new CAPIError(QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
-        return false;
-    }
-    if (!IsUsableHandle(page)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return false;
-    }
-    if (page->m_pDocument != list->m_pDocument) {
-        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kPageOfOtherDocument.units);
-        return false;
-    }
-    list->m_pDocument->CleanupChildren(false);
-    if (!page->m_pPage->IsOpen()) {
-        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kPageAdded.units);
-        return false;
-    }
-    // Whether the annotations went is not looked at: the page is appended.
-    if (const ZAZ::CObjectPtr<FDF::CFdfFile>& fdf = list->m_pDocument->GetFdfFile(); fdf != nullptr)
-        page->m_pPage->SeparateAnnotations(fdf);
-    output->AppendPage(*page->m_pPage);
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return false;
+        }
+        PDF::GTL::COutputDocument* output = list->m_pDocument->GetOutputDocument();
+        if (output == nullptr) {
+            lastError = new CAPIError(QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+            return false;
+        }
+        if (!IsUsableHandle(page)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return false;
+        }
+        if (page->m_pDocument != list->m_pDocument) {
+            lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kPageOfOtherDocument.units);
+            return false;
+        }
+        list->m_pDocument->CleanupChildren(false);
+        if (!page->m_pPage->IsOpen()) {
+            lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kPageAdded.units);
+            return false;
+        }
+        // Whether the annotations went is not looked at: the page is appended.
+        if (const ZAZ::CObjectPtr<FDF::CFdfFile>& fdf = list->m_pDocument->GetFdfFile(); fdf != nullptr)
+            page->m_pPage->SeparateAnnotations(fdf);
+        output->AppendPage(*page->m_pPage);
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxPdf_PageList_AddRange(TQlxPdf_PageList* list, TQlxPdf_PageList* pages) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list) || !IsUsableHandle(pages)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return false;
-    }
-    PDF::GTL::COutputDocument* output = list->m_pDocument->GetOutputDocument();
-    if (output == nullptr) {
-        lastError = Failure(QLX_ERROR_NOT_SUPPORTED);
-        return false;
-    }
-    if (pages->m_pDocument->GetOutputDocument() != output) {
-        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kObjectOfOtherDocument.units);
-        return false;
-    }
-    if (!pages->AddPagesToDocument()) {
-        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kPagesAppended.units);
-        return false;
-    }
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list) || !IsUsableHandle(pages)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return false;
+        }
+        PDF::GTL::COutputDocument* output = list->m_pDocument->GetOutputDocument();
+        if (output == nullptr) {
+            lastError = Failure(QLX_ERROR_NOT_SUPPORTED);
+            return false;
+        }
+        if (pages->m_pDocument->GetOutputDocument() != output) {
+            lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kObjectOfOtherDocument.units);
+            return false;
+        }
+        if (!pages->AddPagesToDocument()) {
+            lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kPagesAppended.units);
+            return false;
+        }
+        return true;
+    });
 }
 
 QLX_EXPORT TQlxPdf_PageList* QlxPdf_PageList_Copy(TQlxPdf_Document* target, TQlxPdf_PageList* list,
                                                   TQlxPdf_PageCopyOptions* options) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(target)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return nullptr;
-    }
-    if (!IsUsableHandle(list)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return nullptr;
-    }
-    PDF::GTL::CInputDocument* source = list->m_pDocument->GetInputDocument();
-    if (source == nullptr) {
-        lastError = Failure(QLX_ERROR_NOT_SUPPORTED);
-        return nullptr;
-    }
-    PDF::GTL::COutputDocument* output = target->GetOutputDocument();
-    if (output == nullptr) {
-        lastError = new CAPIError(QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
-        return nullptr;
-    }
-    const unsigned word = CreateCopyOptions(options);
-    if (CAPIError* refusal = AdmitCopy(word, *output, *source)) {
-        lastError = refusal;
-        return nullptr;
-    }
-    TQlxPdf_PageList* copy = list->CreateCopy(target, word);
-    if (copy == nullptr) lastError = Failure(QLX_ERROR_IO);
-    return copy;
+    return Barrier([&]() -> TQlxPdf_PageList* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(target)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return nullptr;
+        }
+        if (!IsUsableHandle(list)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return nullptr;
+        }
+        PDF::GTL::CInputDocument* source = list->m_pDocument->GetInputDocument();
+        if (source == nullptr) {
+            lastError = Failure(QLX_ERROR_NOT_SUPPORTED);
+            return nullptr;
+        }
+        PDF::GTL::COutputDocument* output = target->GetOutputDocument();
+        if (output == nullptr) {
+            lastError = new CAPIError(QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+            return nullptr;
+        }
+        const unsigned word = CreateCopyOptions(options);
+        if (CAPIError* refusal = AdmitCopy(word, *output, *source)) {
+            lastError = refusal;
+            return nullptr;
+        }
+        TQlxPdf_PageList* copy = list->CreateCopy(target, word);
+        if (copy == nullptr) lastError = Failure(QLX_ERROR_IO);
+        return copy;
+    });
 }
 
 // ---- Pages ---------------------------------------------------------------------------
@@ -313,68 +327,73 @@ bool IsPageSize(double length) {
 }  // namespace
 
 QLX_EXPORT TQlxPdf_Page* QlxPdf_Page_Create(TQlxPdf_Document* document, const TQlxGeomReal_Size* size) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document) || size == nullptr) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return nullptr;
-    }
-    PDF::GTL::COutputDocument* output = document->GetOutputDocument();
-    if (output == nullptr) {
-        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
-        return nullptr;
-    }
-    if (!IsPageSize(size->width) || !IsPageSize(size->height)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return nullptr;
-    }
-    ZAZ::CObjectPtr<PDF::GTL::CPage> page = output->CreatePage(PDF::CRect(0, 0, size->width, size->height));
-    // A handle without page would be dead from the start.
-    if (page == nullptr) {
-        lastError = Failure(QLX_ERROR_IO);
-        return nullptr;
-    }
-    auto* handle = new TQlxPdf_Page(document);
-    handle->m_pPage = std::move(page);
-    handle->OnAddRef();
-    return handle;
+    return Barrier([&]() -> TQlxPdf_Page* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document) || size == nullptr) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return nullptr;
+        }
+        PDF::GTL::COutputDocument* output = document->GetOutputDocument();
+        if (output == nullptr) {
+            lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
+            return nullptr;
+        }
+        if (!IsPageSize(size->width) || !IsPageSize(size->height)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return nullptr;
+        }
+        ZAZ::CObjectPtr<PDF::GTL::CPage> page =
+            output->CreatePage(PDF::CRect(0, 0, size->width, size->height));
+        // A handle without page would be dead from the start.
+        if (page == nullptr) {
+            lastError = Failure(QLX_ERROR_IO);
+            return nullptr;
+        }
+        auto* handle = new TQlxPdf_Page(document);
+        handle->m_pPage = std::move(page);
+        handle->OnAddRef();
+        return handle;
+    });
 }
 
 QLX_EXPORT TQlxPdf_Page* QlxPdf_Page_Copy(TQlxPdf_Document* target, TQlxPdf_Page* page,
                                           TQlxPdf_PageCopyOptions* options) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(target) || !IsUsableHandle(page)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return nullptr;
-    }
-    PDF::GTL::CInputDocument* source = page->m_pDocument->GetInputDocument();
-    if (source == nullptr) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return nullptr;
-    }
-    PDF::GTL::COutputDocument* output = target->GetOutputDocument();
-    if (output == nullptr) {
-        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
-        return nullptr;
-    }
-    const unsigned word = CreateCopyOptions(options);
-    if (CAPIError* refusal = AdmitCopy(word, *output, *source)) {
-        lastError = refusal;
-        return nullptr;
-    }
-    // Only a refusal of this copy may decide the code of its failure.
-    target->GetErrorHandler().ResetLastCode();
-    ZAZ::CObjectPtr<PDF::GTL::CPage> copy = output->CopyPage(*page->m_pPage, word);
-    if (copy == nullptr) {
-        const bool attachment =
-            target->GetErrorHandler().GetLastCode() == PDF::CSplMrgCopier::kFileAttachmentRefused;
-        lastError = attachment ? new CAPIError(QLX_ERROR_CONFORMANCE, kAttachmentRefused.units)
-                               : Failure(QLX_ERROR_IO);
-        return nullptr;
-    }
-    auto* handle = new TQlxPdf_Page(target);
-    handle->m_pPage = std::move(copy);
-    handle->OnAddRef();
-    return handle;
+    return Barrier([&]() -> TQlxPdf_Page* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(target) || !IsUsableHandle(page)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return nullptr;
+        }
+        PDF::GTL::CInputDocument* source = page->m_pDocument->GetInputDocument();
+        if (source == nullptr) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return nullptr;
+        }
+        PDF::GTL::COutputDocument* output = target->GetOutputDocument();
+        if (output == nullptr) {
+            lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
+            return nullptr;
+        }
+        const unsigned word = CreateCopyOptions(options);
+        if (CAPIError* refusal = AdmitCopy(word, *output, *source)) {
+            lastError = refusal;
+            return nullptr;
+        }
+        // Only a refusal of this copy may decide the code of its failure.
+        target->GetErrorHandler().ResetLastCode();
+        ZAZ::CObjectPtr<PDF::GTL::CPage> copy = output->CopyPage(*page->m_pPage, word);
+        if (copy == nullptr) {
+            const bool attachment =
+                target->GetErrorHandler().GetLastCode() == PDF::CSplMrgCopier::kFileAttachmentRefused;
+            lastError = attachment ? new CAPIError(QLX_ERROR_CONFORMANCE, kAttachmentRefused.units)
+                                   : Failure(QLX_ERROR_IO);
+            return nullptr;
+        }
+        auto* handle = new TQlxPdf_Page(target);
+        handle->m_pPage = std::move(copy);
+        handle->OnAddRef();
+        return handle;
+    });
 }
 
 namespace {
@@ -439,72 +458,90 @@ bool ChangePage(TQlxPdf_Page* page, bool hasArgument, Change&& change) {
 }  // namespace
 
 QLX_EXPORT bool QlxPdf_Page_GetSize(TQlxPdf_Page* page, TQlxGeomReal_Size* size) {
-    return ReadPage(page, size, [](const PDF::GTL::CPage& p, TQlxGeomReal_Size& out) {
-        PDF::CRect crop;
-        p.GetCropBox(crop);
-        out = {crop.right - crop.left, crop.top - crop.bottom};
-        return true;
+    return Barrier([&]() -> bool {
+        return ReadPage(page, size, [](const PDF::GTL::CPage& p, TQlxGeomReal_Size& out) {
+            PDF::CRect crop;
+            p.GetCropBox(crop);
+            out = {crop.right - crop.left, crop.top - crop.bottom};
+            return true;
+        });
     });
 }
 
 QLX_EXPORT bool QlxPdf_Page_GetMediaBox(TQlxPdf_Page* page, TQlxGeomReal_Rectangle* box) {
-    return GetBox(page, box, [](const PDF::GTL::CPage& p, PDF::CRect& r) {
-        p.GetMediaBox(r);
-        return true;
+    return Barrier([&]() -> bool {
+        return GetBox(page, box, [](const PDF::GTL::CPage& p, PDF::CRect& r) {
+            p.GetMediaBox(r);
+            return true;
+        });
     });
 }
 
 QLX_EXPORT bool QlxPdf_Page_GetBleedBox(TQlxPdf_Page* page, TQlxGeomReal_Rectangle* box) {
-    return GetBox(page, box, [](const PDF::GTL::CPage& p, PDF::CRect& r) { return p.GetBleedBox(r); });
+    return Barrier([&]() -> bool {
+        return GetBox(page, box, [](const PDF::GTL::CPage& p, PDF::CRect& r) { return p.GetBleedBox(r); });
+    });
 }
 
 QLX_EXPORT bool QlxPdf_Page_GetTrimBox(TQlxPdf_Page* page, TQlxGeomReal_Rectangle* box) {
-    return GetBox(page, box, [](const PDF::GTL::CPage& p, PDF::CRect& r) { return p.GetTrimBox(r); });
+    return Barrier([&]() -> bool {
+        return GetBox(page, box, [](const PDF::GTL::CPage& p, PDF::CRect& r) { return p.GetTrimBox(r); });
+    });
 }
 
 QLX_EXPORT bool QlxPdf_Page_GetArtBox(TQlxPdf_Page* page, TQlxGeomReal_Rectangle* box) {
-    return GetBox(page, box, [](const PDF::GTL::CPage& p, PDF::CRect& r) { return p.GetArtBox(r); });
+    return Barrier([&]() -> bool {
+        return GetBox(page, box, [](const PDF::GTL::CPage& p, PDF::CRect& r) { return p.GetArtBox(r); });
+    });
 }
 
 QLX_EXPORT bool QlxPdf_Page_UpdateSize(TQlxPdf_Page* page, const TQlxGeomReal_Rectangle* box) {
-    return ChangePage(page, box != nullptr, [box](PDF::GTL::CPage& p) {
-        PDF::CRect crop;
-        crop = ZAZ::CRect(box->left, box->bottom, box->right, box->top);
-        return p.SetCropBox(crop);
+    return Barrier([&]() -> bool {
+        return ChangePage(page, box != nullptr, [box](PDF::GTL::CPage& p) {
+            PDF::CRect crop;
+            crop = ZAZ::CRect(box->left, box->bottom, box->right, box->top);
+            return p.SetCropBox(crop);
+        });
     });
 }
 
 QLX_EXPORT bool QlxPdf_Page_Rotate(TQlxPdf_Page* page, TQlxPdf_Rotation rotation) {
-    return ChangePage(page, true, [rotation](PDF::GTL::CPage& p) { return p.Rotate(rotation); });
+    return Barrier([&]() -> bool {
+        return ChangePage(page, true, [rotation](PDF::GTL::CPage& p) { return p.Rotate(rotation); });
+    });
 }
 
 QLX_EXPORT TQlxPdf_Rotation QlxPdf_Page_GetRotation(TQlxPdf_Page* page) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(page)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return 0;
-    }
-    const int rotate = page->m_pPage->GetRotate();
-    return rotate == 90 || rotate == 180 || rotate == 270 ? rotate : 0;
+    return Barrier([&]() -> TQlxPdf_Rotation {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(page)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return 0;
+        }
+        const int rotate = page->m_pPage->GetRotate();
+        return rotate == 90 || rotate == 180 || rotate == 270 ? rotate : 0;
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_Content* QlxPdf_Page_GetContent(TQlxPdf_Page* page) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(page)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return nullptr;
-    }
-    TQlxPdf_Document* document = page->m_pDocument;
-    auto* content = new TQlxPdfContent_Content(document, page->m_pPage.Get());
-    // Only content being created is tagged; every handle on the page shares
-    // the page's one tagger, so identifiers stay unique on it.
-    if (PDF::GTL::COutputDocument* output = document->GetOutputDocument())
-        content->m_pTagger =
-            cvrn::ContentGenerator::taggerOf(document->GetParentTreeTracker(), *output, *page->m_pPage);
-    content->OnAddRef();
-    return content;
+    return Barrier([&]() -> TQlxPdfContent_Content* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(page)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return nullptr;
+        }
+        TQlxPdf_Document* document = page->m_pDocument;
+        auto* content = new TQlxPdfContent_Content(document, page->m_pPage.Get());
+        // Only content being created is tagged; every handle on the page shares
+        // the page's one tagger, so identifiers stay unique on it.
+        if (PDF::GTL::COutputDocument* output = document->GetOutputDocument())
+            content->m_pTagger =
+                cvrn::ContentGenerator::taggerOf(document->GetParentTreeTracker(), *output, *page->m_pPage);
+        content->OnAddRef();
+        return content;
+    });
 }
 
 QLX_EXPORT TQlxPdfForms_WidgetList* QlxPdf_Page_GetWidgets(TQlxPdf_Page* page) {
-    return PageWidgets(page);
+    return Barrier([&]() -> TQlxPdfForms_WidgetList* { return PageWidgets(page); });
 }

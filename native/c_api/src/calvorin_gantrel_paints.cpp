@@ -86,120 +86,139 @@ QLX_EXPORT TQlxPdfContent_Paint* QlxPdfContent_Paint_Create(TQlxPdf_Document* do
                                                             TQlxPdfContent_ColorSpace* colorSpace,
                                                             const double* values, size_t count,
                                                             TQlxPdfContent_Transparency* transparency) {
-    using R = TQlxPdfContent_Paint;
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document) || !IsUsableHandle(colorSpace))
-        return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (colorSpace->m_pDocument != document)
-        return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kColorSpaceElsewhere.units);
-    if (values == nullptr) return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    PDF::CColorSpace& space = *colorSpace->m_pColorSpace;
-    const int components = space.GetComponentsPerPixel();
-    if (count != static_cast<std::size_t>(components))
-        return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kWrongCount.units);
-    // A paint holds at least one component and no more than a colour has
-    // slots, which every reader of the paint relies on.
-    if (components < 1 || components > DOC::CColor::kMaxComponents)
-        return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (!ValuesFit(space, values, components))
-        return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kOutOfRange.units);
-    PDF::GTL::COutputDocument* output = document->GetOutputDocument();
-    if (output == nullptr) return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
-    if (transparency != nullptr && InUse(*transparency) && !AdmitTransparency(*output))
-        return Refuse<R>(lastError, QLX_ERROR_CONFORMANCE, kNoTransparency.units);
-    DOC::CPaint paint;
-    paint.m_pColorSpace = static_cast<DOC::IColorSpace*>(&space);
-    paint.m_color.SetCount(components);
-    for (int i = 0; i < components; ++i) paint.m_color.m_components[i] = values[i];
-    if (transparency != nullptr) {
-        paint.m_transparency.m_dAlpha = transparency->m_alpha;
-        paint.m_transparency.m_eBlendMode = static_cast<DOC::TBlendMode>(transparency->m_blendMode);
-    }
-    return Handed(new TQlxPdfContent_Paint(document, paint));
+    return Barrier([&]() -> TQlxPdfContent_Paint* {
+        using R = TQlxPdfContent_Paint;
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document) || !IsUsableHandle(colorSpace))
+            return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        if (colorSpace->m_pDocument != document)
+            return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kColorSpaceElsewhere.units);
+        if (values == nullptr) return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        PDF::CColorSpace& space = *colorSpace->m_pColorSpace;
+        const int components = space.GetComponentsPerPixel();
+        if (count != static_cast<std::size_t>(components))
+            return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kWrongCount.units);
+        // A paint holds at least one component and no more than a colour has
+        // slots, which every reader of the paint relies on.
+        if (components < 1 || components > DOC::CColor::kMaxComponents)
+            return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        if (!ValuesFit(space, values, components))
+            return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kOutOfRange.units);
+        PDF::GTL::COutputDocument* output = document->GetOutputDocument();
+        if (output == nullptr) return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
+        if (transparency != nullptr && InUse(*transparency) && !AdmitTransparency(*output))
+            return Refuse<R>(lastError, QLX_ERROR_CONFORMANCE, kNoTransparency.units);
+        DOC::CPaint paint;
+        paint.m_pColorSpace = static_cast<DOC::IColorSpace*>(&space);
+        paint.m_color.SetCount(components);
+        for (int i = 0; i < components; ++i) paint.m_color.m_components[i] = values[i];
+        if (transparency != nullptr) {
+            paint.m_transparency.m_dAlpha = transparency->m_alpha;
+            paint.m_transparency.m_eBlendMode = static_cast<DOC::TBlendMode>(transparency->m_blendMode);
+        }
+        return Handed(new TQlxPdfContent_Paint(document, paint));
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_ColorSpace* QlxPdfContent_Paint_GetColorSpace(TQlxPdfContent_Paint* paint) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(paint)) return Refuse<TQlxPdfContent_ColorSpace>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    auto* colorSpace = dynamic_cast<PDF::CColorSpace*>(paint->m_paint.m_pColorSpace.Get());
-    return Handed(new TQlxPdfContent_ColorSpace(paint->m_pDocument, colorSpace));
+    return Barrier([&]() -> TQlxPdfContent_ColorSpace* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(paint))
+            return Refuse<TQlxPdfContent_ColorSpace>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        auto* colorSpace = dynamic_cast<PDF::CColorSpace*>(paint->m_paint.m_pColorSpace.Get());
+        return Handed(new TQlxPdfContent_ColorSpace(paint->m_pDocument, colorSpace));
+    });
 }
 
 QLX_EXPORT int QlxPdfContent_Paint_GetColor(TQlxPdfContent_Paint* paint, double* buffer, size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(paint)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return -1;
-    }
-    const DOC::CColor& color = paint->m_paint.m_color;
-    if (buffer == nullptr) return color.m_count;
-    const std::size_t copied = std::min(static_cast<std::size_t>(color.m_count), size);
-    for (std::size_t i = 0; i < copied; ++i) buffer[i] = color.m_components[i];
-    return static_cast<int>(copied);
+    return Barrier([&]() -> int {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(paint)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return -1;
+        }
+        const DOC::CColor& color = paint->m_paint.m_color;
+        if (buffer == nullptr) return color.m_count;
+        const std::size_t copied = std::min(static_cast<std::size_t>(color.m_count), size);
+        for (std::size_t i = 0; i < copied; ++i) buffer[i] = color.m_components[i];
+        return static_cast<int>(copied);
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_Transparency* QlxPdfContent_Paint_GetTransparency(TQlxPdfContent_Paint* paint) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(paint))
-        return Refuse<TQlxPdfContent_Transparency>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    const DOC::CTransparency& transparency = paint->m_paint.m_transparency;
-    if (transparency.m_eBlendMode == DOC::eBlendNormal && transparency.m_dAlpha == 1.0 &&
-        transparency.m_pSoftMask == nullptr)
-        return nullptr;
-    return Handed(new TQlxPdfContent_Transparency(transparency.m_dAlpha, transparency.m_eBlendMode));
+    return Barrier([&]() -> TQlxPdfContent_Transparency* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(paint))
+            return Refuse<TQlxPdfContent_Transparency>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        const DOC::CTransparency& transparency = paint->m_paint.m_transparency;
+        if (transparency.m_eBlendMode == DOC::eBlendNormal && transparency.m_dAlpha == 1.0 &&
+            transparency.m_pSoftMask == nullptr)
+            return nullptr;
+        return Handed(new TQlxPdfContent_Transparency(transparency.m_dAlpha, transparency.m_eBlendMode));
+    });
 }
 
 // ---- Transparency --------------------------------------------------------------
 
 QLX_EXPORT TQlxPdfContent_Transparency* QlxPdfContent_Transparency_New(double alpha) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsValidAlpha(alpha))
-        return Refuse<TQlxPdfContent_Transparency>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    return Handed(new TQlxPdfContent_Transparency(alpha));
+    return Barrier([&]() -> TQlxPdfContent_Transparency* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsValidAlpha(alpha))
+            return Refuse<TQlxPdfContent_Transparency>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        return Handed(new TQlxPdfContent_Transparency(alpha));
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_BlendMode
 QlxPdfContent_Transparency_GetBlendMode(TQlxPdfContent_Transparency* transparency) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(transparency)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return 0;
-    }
-    return transparency->m_blendMode;
+    return Barrier([&]() -> TQlxPdfContent_BlendMode {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(transparency)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return 0;
+        }
+        return transparency->m_blendMode;
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Transparency_SetBlendMode(TQlxPdfContent_Transparency* transparency,
                                                         TQlxPdfContent_BlendMode mode) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(transparency)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return false;
-    }
-    transparency->m_blendMode = mode;
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(transparency)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return false;
+        }
+        transparency->m_blendMode = mode;
+        return true;
+    });
 }
 
 QLX_EXPORT double QlxPdfContent_Transparency_GetAlpha(TQlxPdfContent_Transparency* transparency) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(transparency)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return -1.0;
-    }
-    return transparency->m_alpha;
+    return Barrier([&]() -> double {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(transparency)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return -1.0;
+        }
+        return transparency->m_alpha;
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Transparency_SetAlpha(TQlxPdfContent_Transparency* transparency, double alpha) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(transparency)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return false;
-    }
-    if (!IsValidAlpha(alpha)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return false;
-    }
-    transparency->m_alpha = alpha;
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(transparency)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return false;
+        }
+        if (!IsValidAlpha(alpha)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return false;
+        }
+        transparency->m_alpha = alpha;
+        return true;
+    });
 }
 
 // ---- Colour spaces -------------------------------------------------------------
@@ -234,37 +253,42 @@ PDF::GTL::COutputDocument* WritableTarget(ZAZ::CLastErrorSetter& lastError, TQlx
 
 QLX_EXPORT TQlxPdfContent_ColorSpace* QlxPdfContent_ColorSpace_CreateProcessColorSpace(
     TQlxPdf_Document* document, TQlxPdfContent_ProcessColorSpaceType type) {
-    using R = TQlxPdfContent_ColorSpace;
-    ZAZ::CLastErrorSetter lastError;
-    PDF::GTL::COutputDocument* output = WritableTarget(lastError, document);
-    if (output == nullptr) return nullptr;
-    if (type < 1 || type > 3) return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    // Device colours in a document made for no conformance lower it to the
-    // plain version rather than be written calibrated.
-    if (output->GetRequestedCompliance().IsUnset() && DoesNotSuitIntent(*output, type)) {
-        const PDF::CCompliance current = output->GetCompliance();
-        output->SetCompliance(current.IsUnset() ? PDF::ePDF14
-                                                : PDF::CCompliance(current.GetVersion()).GetCode());
-    }
-    PDF::CColorSpace* colorSpace =
-        output->CreateAptDeviceColorSpace(static_cast<DOC::IColorSpace::TType>(type - 1));
-    if (colorSpace == nullptr) return Refuse<R>(lastError, QLX_ERROR_IO);
-    return Handed(new TQlxPdfContent_ColorSpace(document, colorSpace));
+    return Barrier([&]() -> TQlxPdfContent_ColorSpace* {
+        using R = TQlxPdfContent_ColorSpace;
+        ZAZ::CLastErrorSetter lastError;
+        PDF::GTL::COutputDocument* output = WritableTarget(lastError, document);
+        if (output == nullptr) return nullptr;
+        if (type < 1 || type > 3) return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        // Device colours in a document made for no conformance lower it to the
+        // plain version rather than be written calibrated.
+        if (output->GetRequestedCompliance().IsUnset() && DoesNotSuitIntent(*output, type)) {
+            const PDF::CCompliance current = output->GetCompliance();
+            output->SetCompliance(current.IsUnset() ? PDF::ePDF14
+                                                    : PDF::CCompliance(current.GetVersion()).GetCode());
+        }
+        PDF::CColorSpace* colorSpace =
+            output->CreateAptDeviceColorSpace(static_cast<DOC::IColorSpace::TType>(type - 1));
+        if (colorSpace == nullptr) return Refuse<R>(lastError, QLX_ERROR_IO);
+        return Handed(new TQlxPdfContent_ColorSpace(document, colorSpace));
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_IccBasedColorSpace* QlxPdfContent_IccBasedColorSpace_Create(
     TQlxPdf_Document* document, const TQlxSys_StreamDescriptor* profile) {
-    using R = TQlxPdfContent_IccBasedColorSpace;
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document) || profile == nullptr)
-        return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    PDF::GTL::COutputDocument* output = WritableTarget(lastError, document);
-    if (output == nullptr) return nullptr;
-    const ZAZ::CObjectPtr<CCAPIStreamAdapter> stream(new CCAPIStreamAdapter(profile));
-    if (!stream->IsValid() || !stream->CanRead()) return Refuse<R>(lastError, QLX_ERROR_IO);
-    PDF::CColorSpace* colorSpace = output->CreateICCColorSpace(stream.Get());
-    if (colorSpace == nullptr) return Refuse<R>(lastError, QLX_ERROR_UNKNOWN_FORMAT);
-    return Handed(new TQlxPdfContent_IccBasedColorSpace(document, colorSpace));
+    return Barrier([&]() -> TQlxPdfContent_IccBasedColorSpace* {
+        using R = TQlxPdfContent_IccBasedColorSpace;
+        CHandedDescriptor handed(profile);
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document) || profile == nullptr)
+            return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        PDF::GTL::COutputDocument* output = WritableTarget(lastError, document);
+        if (output == nullptr) return nullptr;
+        const ZAZ::CObjectPtr<CCAPIStreamAdapter> stream(handed.Wrap());
+        if (!stream->IsValid() || !stream->CanRead()) return Refuse<R>(lastError, QLX_ERROR_IO);
+        PDF::CColorSpace* colorSpace = output->CreateICCColorSpace(stream.Get());
+        if (colorSpace == nullptr) return Refuse<R>(lastError, QLX_ERROR_UNKNOWN_FORMAT);
+        return Handed(new TQlxPdfContent_IccBasedColorSpace(document, colorSpace));
+    });
 }
 
 namespace {
@@ -290,32 +314,40 @@ H* CopyColorSpace(TQlxPdf_Document* target, TQlxPdfContent_ColorSpace* colorSpac
 
 QLX_EXPORT TQlxPdfContent_ColorSpace* QlxPdfContent_ColorSpace_Copy(TQlxPdf_Document* target,
                                                                     TQlxPdfContent_ColorSpace* colorSpace) {
-    return CopyColorSpace<TQlxPdfContent_ColorSpace>(target, colorSpace);
+    return Barrier([&]() -> TQlxPdfContent_ColorSpace* {
+        return CopyColorSpace<TQlxPdfContent_ColorSpace>(target, colorSpace);
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_IccBasedColorSpace* QlxPdfContent_IccBasedColorSpace_Copy(
     TQlxPdf_Document* target, TQlxPdfContent_IccBasedColorSpace* colorSpace) {
-    return CopyColorSpace<TQlxPdfContent_IccBasedColorSpace>(target, colorSpace);
+    return Barrier([&]() -> TQlxPdfContent_IccBasedColorSpace* {
+        return CopyColorSpace<TQlxPdfContent_IccBasedColorSpace>(target, colorSpace);
+    });
 }
 
 QLX_EXPORT int32_t QlxPdfContent_ColorSpace_GetComponentCount(TQlxPdfContent_ColorSpace* colorSpace) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(colorSpace)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return 0;
-    }
-    return colorSpace->m_pColorSpace->GetComponentsPerPixel();
+    return Barrier([&]() -> int32_t {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(colorSpace)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return 0;
+        }
+        return colorSpace->m_pColorSpace->GetComponentsPerPixel();
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_ColorSpaceType
 QlxPdfContent_ColorSpace_GetType(TQlxPdfContent_ColorSpace* colorSpace) {
-    // By the core kind: YCbCr and Pattern have no type of their own.
-    constexpr TQlxPdfContent_ColorSpaceType kTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 9, 10, 10};
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(colorSpace)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return 0;
-    }
-    const int kind = colorSpace->m_pColorSpace->GetType();
-    return kind >= 0 && kind < static_cast<int>(std::size(kTypes)) ? kTypes[kind] : 0;
+    return Barrier([&]() -> TQlxPdfContent_ColorSpaceType {
+        // By the core kind: YCbCr and Pattern have no type of their own.
+        constexpr TQlxPdfContent_ColorSpaceType kTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 9, 10, 10};
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(colorSpace)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return 0;
+        }
+        const int kind = colorSpace->m_pColorSpace->GetType();
+        return kind >= 0 && kind < static_cast<int>(std::size(kTypes)) ? kTypes[kind] : 0;
+    });
 }

@@ -101,104 +101,120 @@ bool TQlxPdfContent_PathIterator::MoveNext() {
 // ---- Paths and iteration -----------------------------------------------------
 
 QLX_EXPORT TQlxPdfContent_Path* QlxPdfContent_Path_New(void) {
-    ZAZ::CLastErrorSetter lastError;
-    auto* path = new TQlxPdfContent_Path();
-    path->OnAddRef();
-    return path;
+    return Barrier([&]() -> TQlxPdfContent_Path* {
+        ZAZ::CLastErrorSetter lastError;
+        auto* path = new TQlxPdfContent_Path();
+        path->OnAddRef();
+        return path;
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_PathIterator* QlxPdfContent_Path_GetIterator(TQlxPdfContent_Path* path) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(path)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return nullptr;
-    }
-    if (path->m_pExtracted == nullptr) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return nullptr;
-    }
-    auto* iterator =
-        new TQlxPdfContent_PathIterator(path->m_pExtracted, path->m_pExtracted->GetVertexExtractor(nullptr));
-    iterator->OnAddRef();
-    return iterator;
+    return Barrier([&]() -> TQlxPdfContent_PathIterator* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(path)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return nullptr;
+        }
+        if (path->m_pExtracted == nullptr) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return nullptr;
+        }
+        auto* iterator = new TQlxPdfContent_PathIterator(path->m_pExtracted,
+                                                         path->m_pExtracted->GetVertexExtractor(nullptr));
+        iterator->OnAddRef();
+        return iterator;
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_PathIterator_MoveNext(TQlxPdfContent_PathIterator* iterator) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(iterator)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return false;
-    }
-    try {
-        return iterator->MoveNext();
-    } catch (const std::bad_alloc&) {
-        lastError = Failure(QLX_ERROR_GENERIC);
-        return false;
-    }
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(iterator)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return false;
+        }
+        try {
+            return iterator->MoveNext();
+        } catch (const std::bad_alloc&) {
+            lastError = Failure(QLX_ERROR_GENERIC);
+            return false;
+        }
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_Subpath* QlxPdfContent_PathIterator_GetValue(
     TQlxPdfContent_PathIterator* iterator) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(iterator)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return nullptr;
-    }
-    TQlxPdfContent_Subpath* subpath = iterator->m_pCurrent;
-    if (subpath != nullptr) subpath->OnAddRef();
-    return subpath;
+    return Barrier([&]() -> TQlxPdfContent_Subpath* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(iterator)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return nullptr;
+        }
+        TQlxPdfContent_Subpath* subpath = iterator->m_pCurrent;
+        if (subpath != nullptr) subpath->OnAddRef();
+        return subpath;
+    });
 }
 
 QLX_EXPORT int QlxPdfContent_Subpath_GetCount(TQlxPdfContent_Subpath* subpath) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(subpath)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return -1;
-    }
-    return static_cast<int>(subpath->m_segments.size());
+    return Barrier([&]() -> int {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(subpath)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return -1;
+        }
+        return static_cast<int>(subpath->m_segments.size());
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Subpath_Get(TQlxPdfContent_Subpath* subpath, int index,
                                           TQlxPdfContent_PathSegment* segment) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(subpath)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return false;
-    }
-    if (index < 0 || static_cast<std::size_t>(index) >= subpath->m_segments.size()) {
-        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorIndex);
-        return false;
-    }
-    if (segment == nullptr) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return false;
-    }
-    *segment = subpath->m_segments[static_cast<std::size_t>(index)];
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(subpath)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return false;
+        }
+        if (index < 0 || static_cast<std::size_t>(index) >= subpath->m_segments.size()) {
+            lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorIndex);
+            return false;
+        }
+        if (segment == nullptr) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return false;
+        }
+        *segment = subpath->m_segments[static_cast<std::size_t>(index)];
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Subpath_GetStartPoint(TQlxPdfContent_Subpath* subpath,
                                                     TQlxGeomReal_Point* point) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(subpath)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return false;
-    }
-    if (point == nullptr) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return false;
-    }
-    *point = subpath->m_start;
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(subpath)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return false;
+        }
+        if (point == nullptr) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return false;
+        }
+        *point = subpath->m_start;
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Subpath_IsClosed(TQlxPdfContent_Subpath* subpath) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(subpath)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return false;
-    }
-    return subpath->m_closed;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(subpath)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return false;
+        }
+        return subpath->m_closed;
+    });
 }
 
 // ---- Path generator ----------------------------------------------------------
@@ -260,62 +276,79 @@ bool GenerateIn(TQlxPdfContent_PathGenerator* generator, const TQlxGeomReal_Rect
 }  // namespace
 
 QLX_EXPORT TQlxPdfContent_PathGenerator* QlxPdfContent_PathGenerator_New(TQlxPdfContent_Path* path) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(path)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return nullptr;
-    }
-    auto* generator = new TQlxPdfContent_PathGenerator(path);
-    generator->OnAddRef();
-    return generator;
+    return Barrier([&]() -> TQlxPdfContent_PathGenerator* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(path)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return nullptr;
+        }
+        auto* generator = new TQlxPdfContent_PathGenerator(path);
+        generator->OnAddRef();
+        return generator;
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_PathGenerator_MoveTo(TQlxPdfContent_PathGenerator* generator,
                                                    const TQlxGeomReal_Point* point) {
-    return GenerateAt(generator, point, true,
-                      [](PDF::CPath& path, const TQlxGeomReal_Point& p) { path.MoveTo(p.x, p.y); });
+    return Barrier([&]() -> bool {
+        return GenerateAt(generator, point, true,
+                          [](PDF::CPath& path, const TQlxGeomReal_Point& p) { path.MoveTo(p.x, p.y); });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_PathGenerator_LineTo(TQlxPdfContent_PathGenerator* generator,
                                                    const TQlxGeomReal_Point* point) {
-    return GenerateAt(generator, point, true,
-                      [](PDF::CPath& path, const TQlxGeomReal_Point& p) { path.LineTo(p.x, p.y); });
+    return Barrier([&]() -> bool {
+        return GenerateAt(generator, point, true,
+                          [](PDF::CPath& path, const TQlxGeomReal_Point& p) { path.LineTo(p.x, p.y); });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_PathGenerator_BezierTo(TQlxPdfContent_PathGenerator* generator,
                                                      const TQlxGeomReal_Point* control1,
                                                      const TQlxGeomReal_Point* control2,
                                                      const TQlxGeomReal_Point* end) {
-    const bool given = control1 != nullptr && control2 != nullptr && end != nullptr;
-    return Generate(generator, given,
-                    given && IsFinitePoint(control1) && IsFinitePoint(control2) && IsFinitePoint(end),
-                    [&](PDF::CPath& path) {
-                        path.CurveTo(control1->x, control1->y, control2->x, control2->y, end->x, end->y);
-                    });
+    return Barrier([&]() -> bool {
+        const bool given = control1 != nullptr && control2 != nullptr && end != nullptr;
+        return Generate(generator, given,
+                        given && IsFinitePoint(control1) && IsFinitePoint(control2) && IsFinitePoint(end),
+                        [&](PDF::CPath& path) {
+                            path.CurveTo(control1->x, control1->y, control2->x, control2->y, end->x, end->y);
+                        });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_PathGenerator_CloseSubpath(TQlxPdfContent_PathGenerator* generator) {
-    return Generate(generator, true, true, [](PDF::CPath& path) { path.CloseSubpath(); });
+    return Barrier([&]() -> bool {
+        return Generate(generator, true, true, [](PDF::CPath& path) { path.CloseSubpath(); });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_PathGenerator_AddRectangle(TQlxPdfContent_PathGenerator* generator,
                                                          const TQlxGeomReal_Rectangle* rectangle) {
-    return GenerateIn(
-        generator, rectangle, true,
-        [](PDF::CPath& path, double x, double y, double w, double h) { path.Rectangle(x, y, w, h); });
+    return Barrier([&]() -> bool {
+        return GenerateIn(
+            generator, rectangle, true,
+            [](PDF::CPath& path, double x, double y, double w, double h) { path.Rectangle(x, y, w, h); });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_PathGenerator_AddCircle(TQlxPdfContent_PathGenerator* generator,
                                                       const TQlxGeomReal_Point* center, double radius) {
-    return GenerateAt(generator, center, std::isfinite(radius),
-                      [=](PDF::CPath& path, const TQlxGeomReal_Point& c) { path.Circle(c.x, c.y, radius); });
+    return Barrier([&]() -> bool {
+        return GenerateAt(
+            generator, center, std::isfinite(radius),
+            [=](PDF::CPath& path, const TQlxGeomReal_Point& c) { path.Circle(c.x, c.y, radius); });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_PathGenerator_AddEllipse(TQlxPdfContent_PathGenerator* generator,
                                                        const TQlxGeomReal_Rectangle* rectangle) {
-    return GenerateIn(
-        generator, rectangle, true,
-        [](PDF::CPath& path, double x, double y, double w, double h) { path.Ellipse(x, y, w, h); });
+    return Barrier([&]() -> bool {
+        return GenerateIn(
+            generator, rectangle, true,
+            [](PDF::CPath& path, double x, double y, double w, double h) { path.Ellipse(x, y, w, h); });
+    });
 }
 
 namespace {
@@ -333,11 +366,11 @@ bool AddArc(TQlxPdfContent_PathGenerator* generator, const TQlxGeomReal_Rectangl
 QLX_EXPORT bool QlxPdfContent_PathGenerator_AddArc(TQlxPdfContent_PathGenerator* generator,
                                                    const TQlxGeomReal_Rectangle* rectangle, double start,
                                                    double end) {
-    return AddArc(generator, rectangle, start, end, false);
+    return Barrier([&]() -> bool { return AddArc(generator, rectangle, start, end, false); });
 }
 
 QLX_EXPORT bool QlxPdfContent_PathGenerator_AddPie(TQlxPdfContent_PathGenerator* generator,
                                                    const TQlxGeomReal_Rectangle* rectangle, double start,
                                                    double end) {
-    return AddArc(generator, rectangle, start, end, true);
+    return Barrier([&]() -> bool { return AddArc(generator, rectangle, start, end, true); });
 }

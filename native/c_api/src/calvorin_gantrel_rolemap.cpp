@@ -151,48 +151,55 @@ Units ValueText(ZAZ::CLastErrorSetter& lastError, TQlxPdfStructure_RoleMap* map,
 }  // namespace
 
 QLX_EXPORT TQlxPdfStructure_RoleMap* QlxPdfStructure_Tree_GetRoleMap(TQlxPdfStructure_Tree* tree) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(tree))
-        return Refused<TQlxPdfStructure_RoleMap*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    cvrn::StructTreeRoot& root = *tree->m_root;
-    const cvrn::Option<cvrn::RcRawDictionary> found =
-        IsWritable(tree->m_pDocument) ? root.getOrCreateRoleMap() : root.getRoleMap();
-    const cvrn::Option<cvrn::RcRawObject> map = found ? cvrn::derefRecursive(*found) : std::nullopt;
-    if (!map || !map->isDictionary())
-        return Refused<TQlxPdfStructure_RoleMap*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return HandedOut(new TQlxPdfStructure_RoleMap(tree->m_pDocument, map->ptr()));
+    return Barrier([&]() -> TQlxPdfStructure_RoleMap* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(tree))
+            return Refused<TQlxPdfStructure_RoleMap*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        cvrn::StructTreeRoot& root = *tree->m_root;
+        const cvrn::Option<cvrn::RcRawDictionary> found =
+            IsWritable(tree->m_pDocument) ? root.getOrCreateRoleMap() : root.getRoleMap();
+        const cvrn::Option<cvrn::RcRawObject> map = found ? cvrn::derefRecursive(*found) : std::nullopt;
+        if (!map || !map->isDictionary())
+            return Refused<TQlxPdfStructure_RoleMap*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return HandedOut(new TQlxPdfStructure_RoleMap(tree->m_pDocument, map->ptr()));
+    });
 }
 
 QLX_EXPORT int QlxPdfStructure_RoleMap_GetCount(TQlxPdfStructure_RoleMap* map) {
-    return Walk(map, [](PDF::CObject& dictionary) { return dictionary.GetSize(); });
+    return Barrier(
+        [&]() -> int { return Walk(map, [](PDF::CObject& dictionary) { return dictionary.GetSize(); }); });
 }
 
 QLX_EXPORT int QlxPdfStructure_RoleMap_GetSize(TQlxPdfStructure_RoleMap* map) {
-    return QlxPdfStructure_RoleMap_GetCount(map);
+    return Barrier([&]() -> int { return QlxPdfStructure_RoleMap_GetCount(map); });
 }
 
 QLX_EXPORT int QlxPdfStructure_RoleMap_GetBegin(TQlxPdfStructure_RoleMap* map) {
-    return Walk(map, [](PDF::CObject& dictionary) { return dictionary.GetBegin(); });
+    return Barrier(
+        [&]() -> int { return Walk(map, [](PDF::CObject& dictionary) { return dictionary.GetBegin(); }); });
 }
 
 QLX_EXPORT int QlxPdfStructure_RoleMap_GetEnd(TQlxPdfStructure_RoleMap* map) {
-    return Walk(map, [](PDF::CObject& dictionary) { return dictionary.GetEnd(); });
+    return Barrier(
+        [&]() -> int { return Walk(map, [](PDF::CObject& dictionary) { return dictionary.GetEnd(); }); });
 }
 
 // Any position below 0 gives the begin position, any at or past the end the
 // end.
 QLX_EXPORT int QlxPdfStructure_RoleMap_GetNext(TQlxPdfStructure_RoleMap* map, int position) {
-    return Walk(map, [position](PDF::CObject& dictionary) {
-        return position >= dictionary.GetEnd() ? dictionary.GetEnd() : dictionary.GetNext(position);
+    return Barrier([&]() -> int {
+        return Walk(map, [position](PDF::CObject& dictionary) {
+            return position >= dictionary.GetEnd() ? dictionary.GetEnd() : dictionary.GetNext(position);
+        });
     });
 }
 
 QLX_EXPORT int QlxPdfStructure_RoleMap_GetA(TQlxPdfStructure_RoleMap* map, const char* key) {
-    return Find(map, Utf8OfLocale(key), key != nullptr);
+    return Barrier([&]() -> int { return Find(map, Utf8OfLocale(key), key != nullptr); });
 }
 
 QLX_EXPORT int QlxPdfStructure_RoleMap_GetW(TQlxPdfStructure_RoleMap* map, const unsigned short* key) {
-    return Find(map, Utf8Of(key), key != nullptr);
+    return Barrier([&]() -> int { return Find(map, Utf8Of(key), key != nullptr); });
 }
 
 namespace {
@@ -211,40 +218,42 @@ std::size_t WriteEntry(Units (*entry)(ZAZ::CLastErrorSetter&, TQlxPdfStructure_R
 
 QLX_EXPORT size_t QlxPdfStructure_RoleMap_GetKeyA(TQlxPdfStructure_RoleMap* map, int position, char* buffer,
                                                   size_t size) {
-    return WriteEntry(KeyText, map, position, buffer, size, WriteTextA);
+    return Barrier([&]() -> size_t { return WriteEntry(KeyText, map, position, buffer, size, WriteTextA); });
 }
 
 QLX_EXPORT size_t QlxPdfStructure_RoleMap_GetKeyW(TQlxPdfStructure_RoleMap* map, int position,
                                                   unsigned short* buffer, size_t size) {
-    return WriteEntry(KeyText, map, position, buffer, size, WriteTextW);
+    return Barrier([&]() -> size_t { return WriteEntry(KeyText, map, position, buffer, size, WriteTextW); });
 }
 
 QLX_EXPORT size_t QlxPdfStructure_RoleMap_GetValueA(TQlxPdfStructure_RoleMap* map, int position, char* buffer,
                                                     size_t size) {
-    return WriteEntry(ValueText, map, position, buffer, size, WriteTextA);
+    return Barrier(
+        [&]() -> size_t { return WriteEntry(ValueText, map, position, buffer, size, WriteTextA); });
 }
 
 QLX_EXPORT size_t QlxPdfStructure_RoleMap_GetValueW(TQlxPdfStructure_RoleMap* map, int position,
                                                     unsigned short* buffer, size_t size) {
-    return WriteEntry(ValueText, map, position, buffer, size, WriteTextW);
+    return Barrier(
+        [&]() -> size_t { return WriteEntry(ValueText, map, position, buffer, size, WriteTextW); });
 }
 
 QLX_EXPORT bool QlxPdfStructure_RoleMap_SetW(TQlxPdfStructure_RoleMap* map, const unsigned short* key,
                                              const unsigned short* value) {
-    return Set(map, Utf8Of(key), Utf8Of(value));
+    return Barrier([&]() -> bool { return Set(map, Utf8Of(key), Utf8Of(value)); });
 }
 
 QLX_EXPORT bool QlxPdfStructure_RoleMap_SetA(TQlxPdfStructure_RoleMap* map, const char* key,
                                              const char* value) {
-    return Set(map, Utf8OfLocale(key), Utf8OfLocale(value));
+    return Barrier([&]() -> bool { return Set(map, Utf8OfLocale(key), Utf8OfLocale(value)); });
 }
 
 QLX_EXPORT bool QlxPdfStructure_RoleMap_SetValueW(TQlxPdfStructure_RoleMap* map, int position,
                                                   const unsigned short* value) {
-    return SetValue(map, position, Utf8Of(value));
+    return Barrier([&]() -> bool { return SetValue(map, position, Utf8Of(value)); });
 }
 
 QLX_EXPORT bool QlxPdfStructure_RoleMap_SetValueA(TQlxPdfStructure_RoleMap* map, int position,
                                                   const char* value) {
-    return SetValue(map, position, Utf8OfLocale(value));
+    return Barrier([&]() -> bool { return SetValue(map, position, Utf8OfLocale(value)); });
 }

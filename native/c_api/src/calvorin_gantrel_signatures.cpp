@@ -179,46 +179,56 @@ TText ContactInfo(const TQlxPdfForms_Signature& s) {
 // ---- The document's list ---------------------------------------------------------------
 
 QLX_EXPORT TQlxPdfForms_SignatureFieldList* QlxPdf_Document_GetSignatureFields(TQlxPdf_Document* document) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document))
-        return Refused<TQlxPdfForms_SignatureFieldList*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    ZAZ::CObjectPtr<CApiObject>& kept = document->GetSignatureFieldsSlot();
-    if (kept == nullptr) kept = CreateFieldList(document);
-    return HandedOut(static_cast<TQlxPdfForms_SignatureFieldList*>(kept.Get()));
+    return Barrier([&]() -> TQlxPdfForms_SignatureFieldList* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document))
+            return Refused<TQlxPdfForms_SignatureFieldList*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        ZAZ::CObjectPtr<CApiObject>& kept = document->GetSignatureFieldsSlot();
+        if (kept == nullptr) kept = CreateFieldList(document);
+        return HandedOut(static_cast<TQlxPdfForms_SignatureFieldList*>(kept.Get()));
+    });
 }
 
 QLX_EXPORT int QlxPdfForms_SignatureFieldList_GetCount(TQlxPdfForms_SignatureFieldList* list) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return -1;
-    }
-    return static_cast<int>(list->m_fields.size());
+    return Barrier([&]() -> int {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return -1;
+        }
+        return static_cast<int>(list->m_fields.size());
+    });
 }
 
 QLX_EXPORT TQlxPdfForms_SignatureField* QlxPdfForms_SignatureFieldList_Get(
     TQlxPdfForms_SignatureFieldList* list, int index) {
-    using R = TQlxPdfForms_SignatureField*;
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (index < 0 || static_cast<std::size_t>(index) >= list->m_fields.size())
-        return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorIndex);
-    return HandedOut(list->m_fields[static_cast<std::size_t>(index)].Get());
+    return Barrier([&]() -> TQlxPdfForms_SignatureField* {
+        using R = TQlxPdfForms_SignatureField*;
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (index < 0 || static_cast<std::size_t>(index) >= list->m_fields.size())
+            return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorIndex);
+        return HandedOut(list->m_fields[static_cast<std::size_t>(index)].Get());
+    });
 }
 
 // ---- Every signature field -------------------------------------------------------------
 
 QLX_EXPORT TQlxPdfForms_SignatureFieldType
 QlxPdfForms_SignatureField_GetType(TQlxPdfForms_SignatureField* field) {
-    return ReadField<TQlxPdfForms_SignatureFieldType>(
-        field, [](const TQlxPdfForms_SignatureField& f, ZAZ::CLastErrorSetter&) {
-            return f.GetSignatureFieldType();
-        });
+    return Barrier([&]() -> TQlxPdfForms_SignatureFieldType {
+        return ReadField<TQlxPdfForms_SignatureFieldType>(
+            field, [](const TQlxPdfForms_SignatureField& f, ZAZ::CLastErrorSetter&) {
+                return f.GetSignatureFieldType();
+            });
+    });
 }
 
 QLX_EXPORT bool QlxPdfForms_SignatureField_IsVisible(TQlxPdfForms_SignatureField* field) {
-    return ReadField<bool>(field, [](TQlxPdfForms_SignatureField& f, ZAZ::CLastErrorSetter&) {
-        return f.m_pField->IsVisible();
+    return Barrier([&]() -> bool {
+        return ReadField<bool>(field, [](TQlxPdfForms_SignatureField& f, ZAZ::CLastErrorSetter&) {
+            return f.m_pField->IsVisible();
+        });
     });
 }
 
@@ -226,88 +236,98 @@ QLX_EXPORT bool QlxPdfForms_SignatureField_IsVisible(TQlxPdfForms_SignatureField
 
 QLX_EXPORT TQlxPdfForms_SignedSignatureFieldType
 QlxPdfForms_SignedSignatureField_GetType(TQlxPdfForms_SignedSignatureField* field) {
-    return ReadField<TQlxPdfForms_SignedSignatureFieldType>(
-        field, [](const TQlxPdfForms_SignedSignatureField& f, ZAZ::CLastErrorSetter&) {
-            return f.GetSignedSignatureFieldType();
-        });
+    return Barrier([&]() -> TQlxPdfForms_SignedSignatureFieldType {
+        return ReadField<TQlxPdfForms_SignedSignatureFieldType>(
+            field, [](const TQlxPdfForms_SignedSignatureField& f, ZAZ::CLastErrorSetter&) {
+                return f.GetSignedSignatureFieldType();
+            });
+    });
 }
 
 QLX_EXPORT size_t QlxPdfForms_SignedSignatureField_GetNameW(TQlxPdfForms_SignedSignatureField* field,
                                                             unsigned short* buffer, size_t size) {
-    return ReadText(field, buffer, size, SignerName);
+    return Barrier([&]() -> size_t { return ReadText(field, buffer, size, SignerName); });
 }
 
 QLX_EXPORT size_t QlxPdfForms_SignedSignatureField_GetNameA(TQlxPdfForms_SignedSignatureField* field,
                                                             char* buffer, size_t size) {
-    return ReadText(field, buffer, size, SignerName);
+    return Barrier([&]() -> size_t { return ReadText(field, buffer, size, SignerName); });
 }
 
 QLX_EXPORT bool QlxPdfForms_SignedSignatureField_GetDate(TQlxPdfForms_SignedSignatureField* field,
                                                          TQlxSys_Date* date) {
-    return ReadField<bool>(
-        field, [date](const TQlxPdfForms_SignedSignatureField& f, ZAZ::CLastErrorSetter& lastError) {
-            if (date == nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-            ZAZ::CDate signingDate;
-            if (!f.Signed().GetDate(signingDate, nullptr)) return false;
-            *date = CApiDate(signingDate);
-            return true;
-        });
+    return Barrier([&]() -> bool {
+        return ReadField<bool>(
+            field, [date](const TQlxPdfForms_SignedSignatureField& f, ZAZ::CLastErrorSetter& lastError) {
+                if (date == nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+                ZAZ::CDate signingDate;
+                if (!f.Signed().GetDate(signingDate, nullptr)) return false;
+                *date = CApiDate(signingDate);
+                return true;
+            });
+    });
 }
 
 QLX_EXPORT size_t QlxPdfForms_SignedSignatureField_GetSignatureContents(
     TQlxPdfForms_SignedSignatureField* field, unsigned char* buffer, size_t size) {
-    return ReadField<size_t>(
-        field, [=](const TQlxPdfForms_SignedSignatureField& f, ZAZ::CLastErrorSetter& lastError) {
-            const std::vector<unsigned char>& contents = f.m_pField->GetContents();
-            if (contents.empty()) return Refused<size_t>(lastError, QLX_ERROR_NOT_SUPPORTED);
-            if (buffer == nullptr) return contents.size();
-            if (size < contents.size()) return Refused<size_t>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-            std::memcpy(buffer, contents.data(), contents.size());
-            return contents.size();
-        });
+    return Barrier([&]() -> size_t {
+        return ReadField<size_t>(
+            field, [=](const TQlxPdfForms_SignedSignatureField& f, ZAZ::CLastErrorSetter& lastError) {
+                const std::vector<unsigned char>& contents = f.m_pField->GetContents();
+                if (contents.empty()) return Refused<size_t>(lastError, QLX_ERROR_NOT_SUPPORTED);
+                if (buffer == nullptr) return contents.size();
+                if (size < contents.size()) return Refused<size_t>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+                std::memcpy(buffer, contents.data(), contents.size());
+                return contents.size();
+            });
+    });
 }
 
 // ---- Signatures ------------------------------------------------------------------------
 
 QLX_EXPORT TQlxPdfForms_SignatureType QlxPdfForms_Signature_GetType(TQlxPdfForms_Signature* signature) {
-    return ReadField<TQlxPdfForms_SignatureType>(
-        signature,
-        [](const TQlxPdfForms_Signature& s, ZAZ::CLastErrorSetter&) { return s.GetSignatureType(); });
+    return Barrier([&]() -> TQlxPdfForms_SignatureType {
+        return ReadField<TQlxPdfForms_SignatureType>(
+            signature,
+            [](const TQlxPdfForms_Signature& s, ZAZ::CLastErrorSetter&) { return s.GetSignatureType(); });
+    });
 }
 
 QLX_EXPORT size_t QlxPdfForms_Signature_GetLocationW(TQlxPdfForms_Signature* signature,
                                                      unsigned short* buffer, size_t size) {
-    return ReadText(signature, buffer, size, Location);
+    return Barrier([&]() -> size_t { return ReadText(signature, buffer, size, Location); });
 }
 
 QLX_EXPORT size_t QlxPdfForms_Signature_GetLocationA(TQlxPdfForms_Signature* signature, char* buffer,
                                                      size_t size) {
-    return ReadText(signature, buffer, size, Location);
+    return Barrier([&]() -> size_t { return ReadText(signature, buffer, size, Location); });
 }
 
 QLX_EXPORT size_t QlxPdfForms_Signature_GetReasonW(TQlxPdfForms_Signature* signature, unsigned short* buffer,
                                                    size_t size) {
-    return ReadText(signature, buffer, size, Reason);
+    return Barrier([&]() -> size_t { return ReadText(signature, buffer, size, Reason); });
 }
 
 QLX_EXPORT size_t QlxPdfForms_Signature_GetReasonA(TQlxPdfForms_Signature* signature, char* buffer,
                                                    size_t size) {
-    return ReadText(signature, buffer, size, Reason);
+    return Barrier([&]() -> size_t { return ReadText(signature, buffer, size, Reason); });
 }
 
 QLX_EXPORT size_t QlxPdfForms_Signature_GetContactInfoW(TQlxPdfForms_Signature* signature,
                                                         unsigned short* buffer, size_t size) {
-    return ReadText(signature, buffer, size, ContactInfo);
+    return Barrier([&]() -> size_t { return ReadText(signature, buffer, size, ContactInfo); });
 }
 
 QLX_EXPORT size_t QlxPdfForms_Signature_GetContactInfoA(TQlxPdfForms_Signature* signature, char* buffer,
                                                         size_t size) {
-    return ReadText(signature, buffer, size, ContactInfo);
+    return Barrier([&]() -> size_t { return ReadText(signature, buffer, size, ContactInfo); });
 }
 
 QLX_EXPORT TQlxPdfForms_MdpPermissions
 QlxPdfForms_DocMdpSignature_GetPermissions(TQlxPdfForms_DocMdpSignature* signature) {
-    return ReadField<TQlxPdfForms_MdpPermissions>(
-        signature,
-        [](const TQlxPdfForms_DocMdpSignature& s, ZAZ::CLastErrorSetter&) { return s.GetPermissions(); });
+    return Barrier([&]() -> TQlxPdfForms_MdpPermissions {
+        return ReadField<TQlxPdfForms_MdpPermissions>(
+            signature,
+            [](const TQlxPdfForms_DocMdpSignature& s, ZAZ::CLastErrorSetter&) { return s.GetPermissions(); });
+    });
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "calvorin_gantrel_c.h"
 #include "radeze/bsecapi.h"
@@ -125,6 +126,29 @@ protected:
 
 private:
     ZAZ::CObjectPtr<CCAPIStreamAdapter> m_pPrimary;
+};
+
+// A host stream handed to a call that keeps it: the call owns it from its
+// start, so a call refused before it wraps the stream (a document not
+// usable, an argument refused) still runs the descriptor's release
+// callback, as the adapter it would have made does when it goes. A Java
+// stream's global reference is given back so.
+class CHandedDescriptor {
+public:
+    explicit CHandedDescriptor(const TQlxSys_StreamDescriptor* descriptor) : m_pDescriptor(descriptor) {}
+    CHandedDescriptor(const CHandedDescriptor&) = delete;
+    CHandedDescriptor& operator=(const CHandedDescriptor&) = delete;
+    ~CHandedDescriptor() {
+        if (m_pDescriptor != nullptr && m_pDescriptor->release != nullptr)
+            m_pDescriptor->release(m_pDescriptor->handle);
+    }
+
+    // The adapter that takes the stream over (one without callbacks for a
+    // null descriptor).
+    CCAPIStreamAdapter* Wrap() { return new CCAPIStreamAdapter(std::exchange(m_pDescriptor, nullptr)); }
+
+private:
+    const TQlxSys_StreamDescriptor* m_pDescriptor;
 };
 
 // The path an open descriptor of QlxSys_PathStreamDescriptor_Create was

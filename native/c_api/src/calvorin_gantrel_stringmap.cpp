@@ -94,45 +94,52 @@ int WalkInfo(TQlx_StringMap* map, F walk) {
 }  // namespace
 
 QLX_EXPORT int Qlx_StringMap_GetCount(TQlx_StringMap* map) {
-    return WalkInfo(map, [](PDF::CObject& info) {
-        int count = 0;
-        for (int p = GetCustomBegin(info); p != info.GetEnd(); p = GetCustomNext(info, p)) ++count;
-        return count;
+    return Barrier([&]() -> int {
+        return WalkInfo(map, [](PDF::CObject& info) {
+            int count = 0;
+            for (int p = GetCustomBegin(info); p != info.GetEnd(); p = GetCustomNext(info, p)) ++count;
+            return count;
+        });
     });
 }
 
 QLX_EXPORT int Qlx_StringMap_GetSize(TQlx_StringMap* map) {
-    return Qlx_StringMap_GetCount(map);
+    return Barrier([&]() -> int { return Qlx_StringMap_GetCount(map); });
 }
 
 QLX_EXPORT int Qlx_StringMap_GetBegin(TQlx_StringMap* map) {
-    return WalkInfo(map, [](PDF::CObject& info) { return GetCustomBegin(info); });
+    return Barrier(
+        [&]() -> int { return WalkInfo(map, [](PDF::CObject& info) { return GetCustomBegin(info); }); });
 }
 
 QLX_EXPORT int Qlx_StringMap_GetEnd(TQlx_StringMap* map) {
-    return WalkInfo(map, [](PDF::CObject& info) { return info.GetEnd(); });
+    return Barrier([&]() -> int { return WalkInfo(map, [](PDF::CObject& info) { return info.GetEnd(); }); });
 }
 
 QLX_EXPORT int Qlx_StringMap_GetNext(TQlx_StringMap* map, int position) {
-    return WalkInfo(map, [position](PDF::CObject& info) { return GetCustomNext(info, position); });
+    return Barrier([&]() -> int {
+        return WalkInfo(map, [position](PDF::CObject& info) { return GetCustomNext(info, position); });
+    });
 }
 
 QLX_EXPORT int Qlx_StringMap_GetW(TQlx_StringMap* map, const unsigned short* key) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(map)) return NoPosition(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (key == nullptr) return NoPosition(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    const PDF::CObjectPtr info = InfoOf(map);
-    const std::string name = ToUtf8(key);
-    // An empty key is a key; a text that does not convert is none.
-    const bool converted = key[0] == 0 || !name.empty();
-    const int position = info != nullptr && converted ? info->GetIndex(name.c_str()) : -1;
-    if (position < 0 || !IsValidCustomEntry(*info, position))
-        return NoPosition(lastError, QLX_ERROR_NOT_FOUND);
-    return position;
+    return Barrier([&]() -> int {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(map)) return NoPosition(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (key == nullptr) return NoPosition(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        const PDF::CObjectPtr info = InfoOf(map);
+        const std::string name = ToUtf8(key);
+        // An empty key is a key; a text that does not convert is none.
+        const bool converted = key[0] == 0 || !name.empty();
+        const int position = info != nullptr && converted ? info->GetIndex(name.c_str()) : -1;
+        if (position < 0 || !IsValidCustomEntry(*info, position))
+            return NoPosition(lastError, QLX_ERROR_NOT_FOUND);
+        return position;
+    });
 }
 
 QLX_EXPORT int Qlx_StringMap_GetA(TQlx_StringMap* map, const char* key) {
-    return Qlx_StringMap_GetW(map, CWideArgument(key));
+    return Barrier([&]() -> int { return Qlx_StringMap_GetW(map, CWideArgument(key)); });
 }
 
 namespace {
@@ -151,81 +158,94 @@ const char* KeyAt(ZAZ::CLastErrorSetter& lastError, TQlx_StringMap* map, PDF::CO
 
 QLX_EXPORT size_t Qlx_StringMap_GetKeyW(TQlx_StringMap* map, int position, unsigned short* buffer,
                                         size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    PDF::CObjectPtr info;
-    const char* key = KeyAt(lastError, map, info, position);
-    if (key == nullptr) return 0;
-    if (!IsUtf8(key)) return 0;
-    return WriteTextW(KeyText(key).data(), buffer, size);
+    return Barrier([&]() -> size_t {
+        ZAZ::CLastErrorSetter lastError;
+        PDF::CObjectPtr info;
+        const char* key = KeyAt(lastError, map, info, position);
+        if (key == nullptr) return 0;
+        if (!IsUtf8(key)) return 0;
+        return WriteTextW(KeyText(key).data(), buffer, size);
+    });
 }
 
 QLX_EXPORT size_t Qlx_StringMap_GetKeyA(TQlx_StringMap* map, int position, char* buffer, size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    PDF::CObjectPtr info;
-    const char* key = KeyAt(lastError, map, info, position);
-    if (key == nullptr) return 0;
-    if (!IsUtf8(key)) return 0;
-    return WriteTextA(KeyText(key).data(), buffer, size);
+    return Barrier([&]() -> size_t {
+        ZAZ::CLastErrorSetter lastError;
+        PDF::CObjectPtr info;
+        const char* key = KeyAt(lastError, map, info, position);
+        if (key == nullptr) return 0;
+        if (!IsUtf8(key)) return 0;
+        return WriteTextA(KeyText(key).data(), buffer, size);
+    });
 }
 
 QLX_EXPORT bool Qlx_StringMap_SetValueW(TQlx_StringMap* map, int position, const unsigned short* value) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(map)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (!map->IsWritable()) return Refused(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
-    PDF::CObjectPtr info;
-    const char* key = KeyAt(lastError, map, info, position);
-    if (key == nullptr) return false;
-    // A value the metadata refuses (a date or Trapped that does not read)
-    // leaves the entry as it was.
-    map->m_pMetadata->SetInfoEntry(KeyText(key).data(), value != nullptr ? value : kEmptyText);
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(map)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (!map->IsWritable()) return Refused(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+        PDF::CObjectPtr info;
+        const char* key = KeyAt(lastError, map, info, position);
+        if (key == nullptr) return false;
+        // A value the metadata refuses (a date or Trapped that does not read)
+        // leaves the entry as it was.
+        map->m_pMetadata->SetInfoEntry(KeyText(key).data(), value != nullptr ? value : kEmptyText);
+        return true;
+    });
 }
 
 QLX_EXPORT bool Qlx_StringMap_SetValueA(TQlx_StringMap* map, int position, const char* value) {
-    return Qlx_StringMap_SetValueW(map, position, CWideArgument(value));
+    return Barrier([&]() -> bool { return Qlx_StringMap_SetValueW(map, position, CWideArgument(value)); });
 }
 
 QLX_EXPORT bool Qlx_StringMap_Remove(TQlx_StringMap* map, int position) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(map)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (!map->IsWritable()) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    PDF::CObjectPtr info;
-    const char* key = KeyAt(lastError, map, info, position);
-    if (key == nullptr) return false;
-    info->DeleteEntry(std::string(key).c_str());
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(map)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (!map->IsWritable()) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        PDF::CObjectPtr info;
+        const char* key = KeyAt(lastError, map, info, position);
+        if (key == nullptr) return false;
+        info->DeleteEntry(std::string(key).c_str());
+        return true;
+    });
 }
 
 QLX_EXPORT bool Qlx_StringMap_Clear(TQlx_StringMap* map) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(map)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (!map->IsWritable()) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    const PDF::CObjectPtr info = InfoOf(map);
-    if (info == nullptr) return true;
-    const int end = info->GetEnd();
-    for (int p = GetCustomBegin(*info); p != end; p = GetCustomNext(*info, p))
-        info->DeleteEntry(std::string(info->GetKey(p)).c_str());
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(map)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (!map->IsWritable()) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        const PDF::CObjectPtr info = InfoOf(map);
+        if (info == nullptr) return true;
+        const int end = info->GetEnd();
+        for (int p = GetCustomBegin(*info); p != end; p = GetCustomNext(*info, p))
+            info->DeleteEntry(std::string(info->GetKey(p)).c_str());
+        return true;
+    });
 }
 
 QLX_EXPORT bool Qlx_StringMap_SetW(TQlx_StringMap* map, const unsigned short* key,
                                    const unsigned short* value) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(map)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (!map->IsWritable()) return Refused(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
-    if (key == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    const std::string name = ToUtf8(key);
-    // A key with an unpaired surrogate names no entry.
-    if ((name.empty() && key[0] != 0) || IsStandardEntry(name.c_str()) || value == nullptr)
-        return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    const PDF::CObjectPtr info = map->m_pMetadata->GetInfo(true);
-    if (info == nullptr) return Refused(lastError, QLX_ERROR_IO);
-    info->AddEntry(name.c_str(), new PDF::CStringObject(PDF::CTextString(value)));
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(map)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (!map->IsWritable()) return Refused(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+        if (key == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        const std::string name = ToUtf8(key);
+        // A key with an unpaired surrogate names no entry.
+        if ((name.empty() && key[0] != 0) || IsStandardEntry(name.c_str()) || value == nullptr)
+            return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        const PDF::CObjectPtr info = map->m_pMetadata->GetInfo(true);
+        if (info == nullptr) return Refused(lastError, QLX_ERROR_IO);
+        info->AddEntry(name.c_str(), new PDF::CStringObject(PDF::CTextString(value)));
+        return true;
+    });
 }
 
 QLX_EXPORT bool Qlx_StringMap_SetA(TQlx_StringMap* map, const char* key, const char* value) {
-    return Qlx_StringMap_SetW(map, CWideArgument(key), CWideArgument(value));
+    return Barrier(
+        [&]() -> bool { return Qlx_StringMap_SetW(map, CWideArgument(key), CWideArgument(value)); });
 }
 
 namespace {
@@ -249,15 +269,19 @@ std::vector<unsigned short> ValueText(ZAZ::CLastErrorSetter& lastError, TQlx_Str
 
 QLX_EXPORT size_t Qlx_StringMap_GetValueW(TQlx_StringMap* map, int position, unsigned short* buffer,
                                           size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    bool found = false;
-    const std::vector<unsigned short> text = ValueText(lastError, map, position, found);
-    return found ? WriteTextW(text.data(), buffer, size) : 0;
+    return Barrier([&]() -> size_t {
+        ZAZ::CLastErrorSetter lastError;
+        bool found = false;
+        const std::vector<unsigned short> text = ValueText(lastError, map, position, found);
+        return found ? WriteTextW(text.data(), buffer, size) : 0;
+    });
 }
 
 QLX_EXPORT size_t Qlx_StringMap_GetValueA(TQlx_StringMap* map, int position, char* buffer, size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    bool found = false;
-    const std::vector<unsigned short> text = ValueText(lastError, map, position, found);
-    return found ? WriteTextA(text.data(), buffer, size) : 0;
+    return Barrier([&]() -> size_t {
+        ZAZ::CLastErrorSetter lastError;
+        bool found = false;
+        const std::vector<unsigned short> text = ValueText(lastError, map, position, found);
+        return found ? WriteTextA(text.data(), buffer, size) : 0;
+    });
 }

@@ -115,106 +115,138 @@ bool SetPaint(H* handle, TQlxPdfContent_Paint* paint) {
 // ---- Strokes -------------------------------------------------------------------
 
 QLX_EXPORT TQlxPdfContent_Stroke* QlxPdfContent_Stroke_New(TQlxPdfContent_Paint* paint, double width) {
-    if (IsUsableHandle(paint) && !IsWidth(width))
-        return FailWith<TQlxPdfContent_Stroke*>(QLX_ERROR_ILLEGAL_ARGUMENT);
-    TQlxPdfContent_Stroke* stroke = MakeFrom<TQlxPdfContent_Stroke>(paint);
-    if (stroke != nullptr) stroke->m_params.m_shape.m_dLineWidth = width;
-    return stroke;
+    return Barrier([&]() -> TQlxPdfContent_Stroke* {
+        if (IsUsableHandle(paint) && !IsWidth(width))
+            return FailWith<TQlxPdfContent_Stroke*>(QLX_ERROR_ILLEGAL_ARGUMENT);
+        TQlxPdfContent_Stroke* stroke = MakeFrom<TQlxPdfContent_Stroke>(paint);
+        if (stroke != nullptr) stroke->m_params.m_shape.m_dLineWidth = width;
+        return stroke;
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_Paint* QlxPdfContent_Stroke_GetPaint(TQlxPdfContent_Stroke* stroke) {
-    return GetPaint(stroke);
+    return Barrier([&]() -> TQlxPdfContent_Paint* { return GetPaint(stroke); });
 }
 
 QLX_EXPORT bool QlxPdfContent_Stroke_SetPaint(TQlxPdfContent_Stroke* stroke, TQlxPdfContent_Paint* paint) {
-    return SetPaint(stroke, paint);
+    return Barrier([&]() -> bool { return SetPaint(stroke, paint); });
 }
 
 QLX_EXPORT double QlxPdfContent_Stroke_GetLineWidth(TQlxPdfContent_Stroke* stroke) {
-    return Get(stroke, -1.0, [](const DOC::CStrokeParams& p) { return p.m_shape.m_dLineWidth; });
+    return Barrier([&]() -> double {
+        return Get(stroke, -1.0, [](const DOC::CStrokeParams& p) { return p.m_shape.m_dLineWidth; });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Stroke_SetLineWidth(TQlxPdfContent_Stroke* stroke, double width) {
-    return Set(stroke, IsWidth(width), [=](DOC::CStrokeParams& p) { p.m_shape.m_dLineWidth = width; });
+    return Barrier([&]() -> bool {
+        return Set(stroke, IsWidth(width), [=](DOC::CStrokeParams& p) { p.m_shape.m_dLineWidth = width; });
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_LineCapStyle QlxPdfContent_Stroke_GetLineCapStyle(TQlxPdfContent_Stroke* stroke) {
-    return Get(stroke, 0, [](const DOC::CStrokeParams& p) { return p.m_shape.m_nLineCap; });
+    return Barrier([&]() -> TQlxPdfContent_LineCapStyle {
+        return Get(stroke, 0, [](const DOC::CStrokeParams& p) { return p.m_shape.m_nLineCap; });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Stroke_SetLineCapStyle(TQlxPdfContent_Stroke* stroke,
                                                      TQlxPdfContent_LineCapStyle cap) {
-    return Set(stroke, true, [=](DOC::CStrokeParams& p) { p.m_shape.m_nLineCap = cap; });
+    return Barrier([&]() -> bool {
+        return Set(stroke, true, [=](DOC::CStrokeParams& p) { p.m_shape.m_nLineCap = cap; });
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_LineJoinStyle QlxPdfContent_Stroke_GetLineJoinStyle(TQlxPdfContent_Stroke* stroke) {
-    return Get(stroke, 0, [](const DOC::CStrokeParams& p) { return p.m_shape.m_nLineJoin; });
+    return Barrier([&]() -> TQlxPdfContent_LineJoinStyle {
+        return Get(stroke, 0, [](const DOC::CStrokeParams& p) { return p.m_shape.m_nLineJoin; });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Stroke_SetLineJoinStyle(TQlxPdfContent_Stroke* stroke,
                                                       TQlxPdfContent_LineJoinStyle join) {
-    return Set(stroke, true, [=](DOC::CStrokeParams& p) { p.m_shape.m_nLineJoin = join; });
+    return Barrier([&]() -> bool {
+        return Set(stroke, true, [=](DOC::CStrokeParams& p) { p.m_shape.m_nLineJoin = join; });
+    });
 }
 
 QLX_EXPORT int QlxPdfContent_Stroke_GetDashArray(TQlxPdfContent_Stroke* stroke, double* buffer, size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(stroke)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return -1;
-    }
-    const std::vector<double>& dashes = stroke->m_params.m_shape.m_dashArray;
-    if (buffer == nullptr) return static_cast<int>(dashes.size());
-    if (size < dashes.size()) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return -1;
-    }
-    std::copy(dashes.begin(), dashes.end(), buffer);
-    return static_cast<int>(dashes.size());
+    return Barrier([&]() -> int {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(stroke)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return -1;
+        }
+        const std::vector<double>& dashes = stroke->m_params.m_shape.m_dashArray;
+        if (buffer == nullptr) return static_cast<int>(dashes.size());
+        if (size < dashes.size()) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+            return -1;
+        }
+        std::copy(dashes.begin(), dashes.end(), buffer);
+        return static_cast<int>(dashes.size());
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Stroke_SetDashArray(TQlxPdfContent_Stroke* stroke, const double* values,
                                                   int count) {
-    return Set(stroke, IsDashPattern(values, count), [=](DOC::CStrokeParams& p) {
-        p.m_shape.m_dashArray.assign(values, values + std::max(count, 0));
+    return Barrier([&]() -> bool {
+        return Set(stroke, IsDashPattern(values, count), [=](DOC::CStrokeParams& p) {
+            p.m_shape.m_dashArray.assign(values, values + std::max(count, 0));
+        });
     });
 }
 
 QLX_EXPORT double QlxPdfContent_Stroke_GetDashPhase(TQlxPdfContent_Stroke* stroke) {
-    return Get(stroke, -1.0, [](const DOC::CStrokeParams& p) { return p.m_shape.m_dDashPhase; });
+    return Barrier([&]() -> double {
+        return Get(stroke, -1.0, [](const DOC::CStrokeParams& p) { return p.m_shape.m_dDashPhase; });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Stroke_SetDashPhase(TQlxPdfContent_Stroke* stroke, double phase) {
-    return Set(stroke, std::isfinite(phase), [=](DOC::CStrokeParams& p) { p.m_shape.m_dDashPhase = phase; });
+    return Barrier([&]() -> bool {
+        return Set(stroke, std::isfinite(phase),
+                   [=](DOC::CStrokeParams& p) { p.m_shape.m_dDashPhase = phase; });
+    });
 }
 
 QLX_EXPORT double QlxPdfContent_Stroke_GetMiterLimit(TQlxPdfContent_Stroke* stroke) {
-    return Get(stroke, -1.0, [](const DOC::CStrokeParams& p) { return p.m_shape.m_dMiterLimit; });
+    return Barrier([&]() -> double {
+        return Get(stroke, -1.0, [](const DOC::CStrokeParams& p) { return p.m_shape.m_dMiterLimit; });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Stroke_SetMiterLimit(TQlxPdfContent_Stroke* stroke, double limit) {
-    return Set(stroke, std::isfinite(limit), [=](DOC::CStrokeParams& p) { p.m_shape.m_dMiterLimit = limit; });
+    return Barrier([&]() -> bool {
+        return Set(stroke, std::isfinite(limit),
+                   [=](DOC::CStrokeParams& p) { p.m_shape.m_dMiterLimit = limit; });
+    });
 }
 
 // ---- Fills ---------------------------------------------------------------------
 
 QLX_EXPORT TQlxPdfContent_Fill* QlxPdfContent_Fill_New(TQlxPdfContent_Paint* paint) {
-    return MakeFrom<TQlxPdfContent_Fill>(paint);
+    return Barrier([&]() -> TQlxPdfContent_Fill* { return MakeFrom<TQlxPdfContent_Fill>(paint); });
 }
 
 QLX_EXPORT TQlxPdfContent_Paint* QlxPdfContent_Fill_GetPaint(TQlxPdfContent_Fill* fill) {
-    return GetPaint(fill);
+    return Barrier([&]() -> TQlxPdfContent_Paint* { return GetPaint(fill); });
 }
 
 QLX_EXPORT bool QlxPdfContent_Fill_SetPaint(TQlxPdfContent_Fill* fill, TQlxPdfContent_Paint* paint) {
-    return SetPaint(fill, paint);
+    return Barrier([&]() -> bool { return SetPaint(fill, paint); });
 }
 
 QLX_EXPORT TQlxPdfContent_InsideRule QlxPdfContent_Fill_GetInsideRule(TQlxPdfContent_Fill* fill) {
-    return Get(fill, 0, [](const DOC::CFillParams& p) {
-        return static_cast<TQlxPdfContent_InsideRule>(p.m_eFillRule);
+    return Barrier([&]() -> TQlxPdfContent_InsideRule {
+        return Get(fill, 0, [](const DOC::CFillParams& p) {
+            return static_cast<TQlxPdfContent_InsideRule>(p.m_eFillRule);
+        });
     });
 }
 
 QLX_EXPORT bool QlxPdfContent_Fill_SetInsideRule(TQlxPdfContent_Fill* fill, TQlxPdfContent_InsideRule rule) {
-    return Set(fill, true, [=](DOC::CFillParams& p) { p.m_eFillRule = static_cast<TPDFFillRule>(rule); });
+    return Barrier([&]() -> bool {
+        return Set(fill, true, [=](DOC::CFillParams& p) { p.m_eFillRule = static_cast<TPDFFillRule>(rule); });
+    });
 }

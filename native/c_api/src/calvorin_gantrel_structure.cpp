@@ -154,43 +154,51 @@ TQlxPdfStructure_Node* NewElement(ZAZ::CLastErrorSetter& lastError, const std::o
 // ---- Tree -------------------------------------------------------------------------
 
 QLX_EXPORT TQlxPdfStructure_Tree* QlxPdfStructure_Tree_New(TQlxPdf_Document* document) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document))
-        return Refused<TQlxPdfStructure_Tree*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    PDF::GTL::COutputDocument* output = document->GetOutputDocument();
-    if (output != nullptr && output->GetStructureTreeType() == PDF::eStructElemTreeCopied)
-        return Refused<TQlxPdfStructure_Tree*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kCopiedStructure.units);
-    cvrn::Result<cvrn::StructTreeRoot> root = output != nullptr
-                                                  ? cvrn::StructTreeRoot::create(*output)
-                                                  : cvrn::StructTreeRoot::read(*document->GetDocument());
-    if (!root.ok())
-        return Refused<TQlxPdfStructure_Tree*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kNoTree.units);
-    return HandedOut(new TQlxPdfStructure_Tree(document, root.value()));
+    return Barrier([&]() -> TQlxPdfStructure_Tree* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document))
+            return Refused<TQlxPdfStructure_Tree*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        PDF::GTL::COutputDocument* output = document->GetOutputDocument();
+        if (output != nullptr && output->GetStructureTreeType() == PDF::eStructElemTreeCopied)
+            return Refused<TQlxPdfStructure_Tree*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT,
+                                                   kCopiedStructure.units);
+        cvrn::Result<cvrn::StructTreeRoot> root = output != nullptr
+                                                      ? cvrn::StructTreeRoot::create(*output)
+                                                      : cvrn::StructTreeRoot::read(*document->GetDocument());
+        if (!root.ok())
+            return Refused<TQlxPdfStructure_Tree*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kNoTree.units);
+        return HandedOut(new TQlxPdfStructure_Tree(document, root.value()));
+    });
 }
 
 QLX_EXPORT TQlxPdfStructure_NodeList* QlxPdfStructure_Tree_GetChildren(TQlxPdfStructure_Tree* tree) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(tree)) return Refused<TQlxPdfStructure_NodeList*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return NewList(tree->m_pDocument, *tree->m_root);
+    return Barrier([&]() -> TQlxPdfStructure_NodeList* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(tree))
+            return Refused<TQlxPdfStructure_NodeList*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return NewList(tree->m_pDocument, *tree->m_root);
+    });
 }
 
 QLX_EXPORT TQlxPdfStructure_Node* QlxPdfStructure_Tree_GetDocumentNode(TQlxPdfStructure_Tree* tree) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(tree)) return Refused<TQlxPdfStructure_Node*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    cvrn::StructTreeRoot& root = *tree->m_root;
-    const std::vector<cvrn::StructElem> children = root.getChildren();
-    if (children.empty()) {
-        // An input document's empty tree has no document node to give.
-        if (!IsWritable(tree->m_pDocument)) return nullptr;
-        TQlxPdfStructure_Node* node =
-            NewElement(lastError, std::string(kDocumentTag), tree->m_pDocument, nullptr);
-        if (node != nullptr) root.addChild(*node->Element());
-        return node;
-    }
-    // As stored: the role map is not consulted.
-    for (const cvrn::StructElem& child : children)
-        if (child.getTag() == kDocumentTag) return NewNode(tree->m_pDocument, child);
-    return Refused<TQlxPdfStructure_Node*>(lastError, QLX_ERROR_NOT_FOUND);
+    return Barrier([&]() -> TQlxPdfStructure_Node* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(tree)) return Refused<TQlxPdfStructure_Node*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        cvrn::StructTreeRoot& root = *tree->m_root;
+        const std::vector<cvrn::StructElem> children = root.getChildren();
+        if (children.empty()) {
+            // An input document's empty tree has no document node to give.
+            if (!IsWritable(tree->m_pDocument)) return nullptr;
+            TQlxPdfStructure_Node* node =
+                NewElement(lastError, std::string(kDocumentTag), tree->m_pDocument, nullptr);
+            if (node != nullptr) root.addChild(*node->Element());
+            return node;
+        }
+        // As stored: the role map is not consulted.
+        for (const cvrn::StructElem& child : children)
+            if (child.getTag() == kDocumentTag) return NewNode(tree->m_pDocument, child);
+        return Refused<TQlxPdfStructure_Node*>(lastError, QLX_ERROR_NOT_FOUND);
+    });
 }
 
 // ---- Nodes ------------------------------------------------------------------------
@@ -235,45 +243,49 @@ bool SetTag(TQlxPdfStructure_Node* node, const std::optional<std::string>& tag, 
 
 QLX_EXPORT size_t QlxPdfStructure_Node_GetTagW(TQlxPdfStructure_Node* node, unsigned short* buffer,
                                                size_t size) {
-    return GetTag(node, buffer, size, WriteTextW);
+    return Barrier([&]() -> size_t { return GetTag(node, buffer, size, WriteTextW); });
 }
 
 QLX_EXPORT size_t QlxPdfStructure_Node_GetTagA(TQlxPdfStructure_Node* node, char* buffer, size_t size) {
-    return GetTag(node, buffer, size, WriteTextA);
+    return Barrier([&]() -> size_t { return GetTag(node, buffer, size, WriteTextA); });
 }
 
 QLX_EXPORT bool QlxPdfStructure_Node_SetTagA(TQlxPdfStructure_Node* node, const char* tag) {
-    return SetTag(node, Utf8OfLocale(tag), tag != nullptr);
+    return Barrier([&]() -> bool { return SetTag(node, Utf8OfLocale(tag), tag != nullptr); });
 }
 
 QLX_EXPORT bool QlxPdfStructure_Node_SetTagW(TQlxPdfStructure_Node* node, const unsigned short* tag) {
-    return SetTag(node, Utf8Of(tag), tag != nullptr);
+    return Barrier([&]() -> bool { return SetTag(node, Utf8Of(tag), tag != nullptr); });
 }
 
 QLX_EXPORT bool QlxPdfStructure_Node_SetPage(TQlxPdfStructure_Node* node, TQlxPdf_Page* page) {
-    ZAZ::CLastErrorSetter lastError;
-    // Writability is not checked: a page binds on any document.
-    cvrn::StructElem* element = ElementOf(lastError, node);
-    if (element == nullptr) return false;
-    if (page == nullptr) return true;
-    return BindPage(lastError, *node, *element, page);
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        // Writability is not checked: a page binds on any document.
+        cvrn::StructElem* element = ElementOf(lastError, node);
+        if (element == nullptr) return false;
+        if (page == nullptr) return true;
+        return BindPage(lastError, *node, *element, page);
+    });
 }
 
 QLX_EXPORT TQlxPdf_Page* QlxPdfStructure_Node_GetPage(TQlxPdfStructure_Node* node) {
-    ZAZ::CLastErrorSetter lastError;
-    cvrn::StructElem* element = ElementOf(lastError, node);
-    if (element == nullptr) return nullptr;
-    const cvrn::Option<PDF::CPage> page = element->getPage();
-    if (!page) return nullptr;
-    PDFDOC::CDocument& document = *node->m_pDocument->GetDocument();
-    // By object: the page tree's own lookup, hidden by the document model's.
-    const int position = document.PDF::CDocument::GetPage(*page);
-    if (position < 1) return nullptr;
-    ZAZ::CObjectPtr<PDFDOC::CPage> found = document.GetPage(position);
-    if (found == nullptr || found->Get() == nullptr) return nullptr;
-    auto* handle = new TQlxPdf_Page(node->m_pDocument);
-    handle->m_pPage = new PDF::GTL::CPage(found, &document, PDF::GTL::eContentClosed);
-    return HandedOut(handle);
+    return Barrier([&]() -> TQlxPdf_Page* {
+        ZAZ::CLastErrorSetter lastError;
+        cvrn::StructElem* element = ElementOf(lastError, node);
+        if (element == nullptr) return nullptr;
+        const cvrn::Option<PDF::CPage> page = element->getPage();
+        if (!page) return nullptr;
+        PDFDOC::CDocument& document = *node->m_pDocument->GetDocument();
+        // By object: the page tree's own lookup, hidden by the document model's.
+        const int position = document.PDF::CDocument::GetPage(*page);
+        if (position < 1) return nullptr;
+        ZAZ::CObjectPtr<PDFDOC::CPage> found = document.GetPage(position);
+        if (found == nullptr || found->Get() == nullptr) return nullptr;
+        auto* handle = new TQlxPdf_Page(node->m_pDocument);
+        handle->m_pPage = new PDF::GTL::CPage(found, &document, PDF::GTL::eContentClosed);
+        return HandedOut(handle);
+    });
 }
 
 // ---- Texts ------------------------------------------------------------------------
@@ -309,19 +321,21 @@ std::size_t GetText(TQlxPdfStructure_Node* node, C* buffer, std::size_t size, Te
 
 #define CVRN_STRUCTURE_TEXT(Name, setter, getter)                                                            \
     QLX_EXPORT bool QlxPdfStructure_Node_Set##Name##A(TQlxPdfStructure_Node* node, const char* text) {       \
-        return SetText(node, Utf8OfLocale(text), text != nullptr, &cvrn::StructElem::setter);                \
+        return Barrier(                                                                                      \
+            [&] { return SetText(node, Utf8OfLocale(text), text != nullptr, &cvrn::StructElem::setter); });  \
     }                                                                                                        \
     QLX_EXPORT bool QlxPdfStructure_Node_Set##Name##W(TQlxPdfStructure_Node* node,                           \
                                                       const unsigned short* text) {                          \
-        return SetText(node, Utf8Of(text), text != nullptr, &cvrn::StructElem::setter);                      \
+        return Barrier(                                                                                      \
+            [&] { return SetText(node, Utf8Of(text), text != nullptr, &cvrn::StructElem::setter); });        \
     }                                                                                                        \
     QLX_EXPORT size_t QlxPdfStructure_Node_Get##Name##A(TQlxPdfStructure_Node* node, char* buffer,           \
                                                         size_t size) {                                       \
-        return GetText(node, buffer, size, &cvrn::StructElem::getter, WriteTextA);                           \
+        return Barrier([&] { return GetText(node, buffer, size, &cvrn::StructElem::getter, WriteTextA); });  \
     }                                                                                                        \
     QLX_EXPORT size_t QlxPdfStructure_Node_Get##Name##W(TQlxPdfStructure_Node* node, unsigned short* buffer, \
                                                         size_t size) {                                       \
-        return GetText(node, buffer, size, &cvrn::StructElem::getter, WriteTextW);                           \
+        return Barrier([&] { return GetText(node, buffer, size, &cvrn::StructElem::getter, WriteTextW); });  \
     }
 
 CVRN_STRUCTURE_TEXT(AlternateText, setAlternativeText, getAlternativeText)
@@ -335,27 +349,32 @@ CVRN_STRUCTURE_TEXT(Abbreviation, setAbbreviation, getAbbreviation)
 
 QLX_EXPORT bool QlxPdfStructure_Node_GetBoundingBox(TQlxPdfStructure_Node* node,
                                                     TQlxGeomReal_Rectangle* box) {
-    ZAZ::CLastErrorSetter lastError;
-    cvrn::StructElem* element = ElementOf(lastError, node);
-    if (element == nullptr) return false;
-    if (box == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    const cvrn::Option<cvrn::Rectangle<double>> found = element->getBoundingBox();
-    if (!found) return false;
-    *box = {found->left, found->bottom, found->right, found->top};
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        cvrn::StructElem* element = ElementOf(lastError, node);
+        if (element == nullptr) return false;
+        if (box == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        const cvrn::Option<cvrn::Rectangle<double>> found = element->getBoundingBox();
+        if (!found) return false;
+        *box = {found->left, found->bottom, found->right, found->top};
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxPdfStructure_Node_SetBoundingBox(TQlxPdfStructure_Node* node,
                                                     const TQlxGeomReal_Rectangle* box) {
-    ZAZ::CLastErrorSetter lastError;
-    cvrn::StructElem* element = ElementOf(lastError, node, true);
-    if (element == nullptr) return false;
-    if (box == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    // A NaN or an infinity would be written as a number no reader takes.
-    for (const double side : {box->left, box->bottom, box->right, box->top})
-        if (!std::isfinite(side)) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    element->setBoundingBox({.left = box->left, .bottom = box->bottom, .right = box->right, .top = box->top});
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        cvrn::StructElem* element = ElementOf(lastError, node, true);
+        if (element == nullptr) return false;
+        if (box == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        // A NaN or an infinity would be written as a number no reader takes.
+        for (const double side : {box->left, box->bottom, box->right, box->top})
+            if (!std::isfinite(side)) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        element->setBoundingBox(
+            {.left = box->left, .bottom = box->bottom, .right = box->right, .top = box->top});
+        return true;
+    });
 }
 
 namespace {
@@ -389,66 +408,81 @@ std::optional<std::string> AttributeText(ZAZ::CLastErrorSetter& lastError, TQlxP
 
 QLX_EXPORT bool QlxPdfStructure_Node_SetStringAttributeA(TQlxPdfStructure_Node* node, const char* name,
                                                          const char* value) {
-    const auto bytes = [](const char* text) {
-        return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
-    };
-    return SetAttribute(node, bytes(name), bytes(value));
+    return Barrier([&]() -> bool {
+        const auto bytes = [](const char* text) {
+            return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+        };
+        return SetAttribute(node, bytes(name), bytes(value));
+    });
 }
 
 QLX_EXPORT bool QlxPdfStructure_Node_SetStringAttributeW(TQlxPdfStructure_Node* node,
                                                          const unsigned short* name,
                                                          const unsigned short* value) {
-    return SetAttribute(node, Utf8Of(name), Utf8Of(value));
+    return Barrier([&]() -> bool { return SetAttribute(node, Utf8Of(name), Utf8Of(value)); });
 }
 
 QLX_EXPORT size_t QlxPdfStructure_Node_GetStringAttributeA(TQlxPdfStructure_Node* node, const char* name,
                                                            char* buffer, size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    const std::optional<std::string> text =
-        AttributeText(lastError, node, name != nullptr ? std::optional<std::string>(name) : std::nullopt);
-    return text ? CopyText(text->c_str(), buffer, size) : 0;
+    return Barrier([&]() -> size_t {
+        ZAZ::CLastErrorSetter lastError;
+        const std::optional<std::string> text =
+            AttributeText(lastError, node, name != nullptr ? std::optional<std::string>(name) : std::nullopt);
+        return text ? CopyText(text->c_str(), buffer, size) : 0;
+    });
 }
 
 QLX_EXPORT size_t QlxPdfStructure_Node_GetStringAttributeW(TQlxPdfStructure_Node* node,
                                                            const unsigned short* name, unsigned short* buffer,
                                                            size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    const std::optional<std::string> text = AttributeText(lastError, node, Utf8Of(name));
-    const std::optional<std::vector<unsigned short>> units = text ? Utf16Of(*text) : std::nullopt;
-    return units ? WriteTextW(units->data(), buffer, size) : 0;
+    return Barrier([&]() -> size_t {
+        ZAZ::CLastErrorSetter lastError;
+        const std::optional<std::string> text = AttributeText(lastError, node, Utf8Of(name));
+        const std::optional<std::vector<unsigned short>> units = text ? Utf16Of(*text) : std::nullopt;
+        return units ? WriteTextW(units->data(), buffer, size) : 0;
+    });
 }
 
 // ---- Children and parents -------------------------------------------------------------
 
 QLX_EXPORT TQlxPdfStructure_NodeList* QlxPdfStructure_Node_GetChildren(TQlxPdfStructure_Node* node) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(node)) return Refused<TQlxPdfStructure_NodeList*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return NewList(node->m_pDocument, node->m_owner);
+    return Barrier([&]() -> TQlxPdfStructure_NodeList* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(node))
+            return Refused<TQlxPdfStructure_NodeList*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return NewList(node->m_pDocument, node->m_owner);
+    });
 }
 
 QLX_EXPORT TQlxPdfStructure_Node* QlxPdfStructure_Node_GetParent(TQlxPdfStructure_Node* node) {
-    ZAZ::CLastErrorSetter lastError;
-    cvrn::StructElem* element = ElementOf(lastError, node);
-    if (element == nullptr) return nullptr;
-    TStructureOwner parent = element->getParent();
-    return parent.index() != 0 ? NewNode(node->m_pDocument, std::move(parent)) : nullptr;
+    return Barrier([&]() -> TQlxPdfStructure_Node* {
+        ZAZ::CLastErrorSetter lastError;
+        cvrn::StructElem* element = ElementOf(lastError, node);
+        if (element == nullptr) return nullptr;
+        TStructureOwner parent = element->getParent();
+        return parent.index() != 0 ? NewNode(node->m_pDocument, std::move(parent)) : nullptr;
+    });
 }
 
 QLX_EXPORT int QlxPdfStructure_NodeList_GetCount(TQlxPdfStructure_NodeList* list) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return -1;
-    }
-    return static_cast<int>(list->m_children.size());
+    return Barrier([&]() -> int {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return -1;
+        }
+        return static_cast<int>(list->m_children.size());
+    });
 }
 
 QLX_EXPORT TQlxPdfStructure_Node* QlxPdfStructure_NodeList_Get(TQlxPdfStructure_NodeList* list, int index) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) return Refused<TQlxPdfStructure_Node*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (index < 0 || static_cast<std::size_t>(index) >= list->m_children.size())
-        return Refused<TQlxPdfStructure_Node*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorIndex);
-    return NewNode(list->m_pDocument, list->m_children[static_cast<std::size_t>(index)]);
+    return Barrier([&]() -> TQlxPdfStructure_Node* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) return Refused<TQlxPdfStructure_Node*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (index < 0 || static_cast<std::size_t>(index) >= list->m_children.size())
+            return Refused<TQlxPdfStructure_Node*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorIndex);
+        return NewNode(list->m_pDocument, list->m_children[static_cast<std::size_t>(index)]);
+    });
 }
 
 namespace {
@@ -469,23 +503,25 @@ bool IsAncestorOrSelf(const cvrn::StructElem& element, const TStructureOwner& ow
 }  // namespace
 
 QLX_EXPORT bool QlxPdfStructure_NodeList_Add(TQlxPdfStructure_NodeList* list, TQlxPdfStructure_Node* node) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list) || !IsWritable(list->m_pDocument))
-        return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    cvrn::StructElem* element = IsUsableHandle(node) ? node->Element() : nullptr;
-    if (element == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    // A tree holds elements of its own document, one parent each, and no
-    // cycle.
-    if (node->m_pDocument != list->m_pDocument)
-        return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kNodeElsewhere.units);
-    if (element->getParent().index() != 0)
-        return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kHasParent.units);
-    if (IsAncestorOrSelf(*element, list->m_owner))
-        return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kBelowItself.units);
-    if (auto* owner = std::get_if<cvrn::StructElem>(&list->m_owner))
-        owner->addChild(*element);
-    else
-        std::get<cvrn::StructTreeRoot>(list->m_owner).addChild(*element);
-    list->ReadChildren();
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list) || !IsWritable(list->m_pDocument))
+            return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        cvrn::StructElem* element = IsUsableHandle(node) ? node->Element() : nullptr;
+        if (element == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        // A tree holds elements of its own document, one parent each, and no
+        // cycle.
+        if (node->m_pDocument != list->m_pDocument)
+            return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kNodeElsewhere.units);
+        if (element->getParent().index() != 0)
+            return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kHasParent.units);
+        if (IsAncestorOrSelf(*element, list->m_owner))
+            return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kBelowItself.units);
+        if (auto* owner = std::get_if<cvrn::StructElem>(&list->m_owner))
+            owner->addChild(*element);
+        else
+            std::get<cvrn::StructTreeRoot>(list->m_owner).addChild(*element);
+        list->ReadChildren();
+        return true;
+    });
 }

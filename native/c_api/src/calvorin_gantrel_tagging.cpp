@@ -39,36 +39,44 @@ constexpr const char* kArtifactTypes[] = {"", "Background", "Layout", "Page", "P
 
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_TagAsA(TQlxPdfContent_ContentGenerator* generator,
                                                       TQlxPdfStructure_Node* node, const char* language) {
-    return Tag(generator, [&](ZAZ::CLastErrorSetter& lastError, cvrn::ContentGenerator& g) {
-        cvrn::StructElem* element = IsUsableHandle(node) ? node->Element() : nullptr;
-        if (element == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-        // The parent tree may name elements of the document written only.
-        if (node->m_pDocument != generator->m_pDocument)
-            return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kNodeElsewhere.units);
-        // The helper layer files the element under the page written on.
-        return Tagged(lastError, g.tagAs(*element, language != nullptr ? language : ""));
+    return Barrier([&]() -> bool {
+        return Tag(generator, [&](ZAZ::CLastErrorSetter& lastError, cvrn::ContentGenerator& g) {
+            cvrn::StructElem* element = IsUsableHandle(node) ? node->Element() : nullptr;
+            if (element == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+            // The parent tree may name elements of the document written only.
+            if (node->m_pDocument != generator->m_pDocument)
+                return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kNodeElsewhere.units);
+            // The helper layer files the element under the page written on.
+            return Tagged(lastError, g.tagAs(*element, language != nullptr ? language : ""));
+        });
     });
 }
 
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_TagAsW(TQlxPdfContent_ContentGenerator* generator,
                                                       TQlxPdfStructure_Node* node,
                                                       const unsigned short* language) {
-    if (language == nullptr) return QlxPdfContent_ContentGenerator_TagAsA(generator, node, nullptr);
-    const ZAZ::CStringAdapter<unsigned short, char> narrow(language);
-    return QlxPdfContent_ContentGenerator_TagAsA(generator, node, narrow);
+    return Barrier([&]() -> bool {
+        if (language == nullptr) return QlxPdfContent_ContentGenerator_TagAsA(generator, node, nullptr);
+        const ZAZ::CStringAdapter<unsigned short, char> narrow(language);
+        return QlxPdfContent_ContentGenerator_TagAsA(generator, node, narrow);
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_TagAsArtifact(TQlxPdfContent_ContentGenerator* generator,
                                                              TQlxPdfContent_ArtifactType type) {
-    return Tag(generator, [&](ZAZ::CLastErrorSetter& lastError, cvrn::ContentGenerator& g) {
-        if (type < 0 || type >= static_cast<int>(std::size(kArtifactTypes))) return true;
-        return Tagged(lastError, g.tagAsArtifact(kArtifactTypes[type]));
+    return Barrier([&]() -> bool {
+        return Tag(generator, [&](ZAZ::CLastErrorSetter& lastError, cvrn::ContentGenerator& g) {
+            if (type < 0 || type >= static_cast<int>(std::size(kArtifactTypes))) return true;
+            return Tagged(lastError, g.tagAsArtifact(kArtifactTypes[type]));
+        });
     });
 }
 
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_StopTagging(TQlxPdfContent_ContentGenerator* generator) {
-    return Tag(generator, [](ZAZ::CLastErrorSetter& lastError, cvrn::ContentGenerator& g) {
-        return Tagged(lastError, g.stopTagging());
+    return Barrier([&]() -> bool {
+        return Tag(generator, [](ZAZ::CLastErrorSetter& lastError, cvrn::ContentGenerator& g) {
+            return Tagged(lastError, g.stopTagging());
+        });
     });
 }
 
@@ -76,17 +84,20 @@ QLX_EXPORT bool QlxPdfContent_ContentGenerator_StopTagging(TQlxPdfContent_Conten
 // is written in its own states; a refusal of the writer gives code 10.
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_AppendContentElement(
     TQlxPdfContent_ContentGenerator* generator, TQlxPdfContent_ContentElement* element) {
-    return Tag(generator, [&](ZAZ::CLastErrorSetter& lastError, cvrn::ContentGenerator& g) {
-        if (!IsUsableHandle(element)) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-        if (element->m_pDocument != generator->m_pDocument)
-            return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kElementElsewhere.units);
-        std::shared_ptr<PDF::Edit::CElement> shared = cvrn::zaz_ptr_to_shared_ptr(element->m_pElement.Get());
-        try {
-            g.append(shared);
-        } catch (const ZAZ::CContextError* error) {
-            lastError = new CAPIError(QLX_ERROR_GENERIC, const_cast<ZAZ::CContextError*>(error));
-            return false;
-        }
-        return true;
+    return Barrier([&]() -> bool {
+        return Tag(generator, [&](ZAZ::CLastErrorSetter& lastError, cvrn::ContentGenerator& g) {
+            if (!IsUsableHandle(element)) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+            if (element->m_pDocument != generator->m_pDocument)
+                return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kElementElsewhere.units);
+            std::shared_ptr<PDF::Edit::CElement> shared =
+                cvrn::zaz_ptr_to_shared_ptr(element->m_pElement.Get());
+            try {
+                g.append(shared);
+            } catch (const ZAZ::CContextError* error) {
+                lastError = new CAPIError(QLX_ERROR_GENERIC, const_cast<ZAZ::CContextError*>(error));
+                return false;
+            }
+            return true;
+        });
     });
 }

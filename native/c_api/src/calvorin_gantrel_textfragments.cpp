@@ -160,52 +160,67 @@ bool TQlxPdfContent_ExtractedFont::GetLeading(double& leading) {
 // ---- Fragments of a text -----------------------------------------------------------
 
 QLX_EXPORT int QlxPdfContent_Text_GetCount(TQlxPdfContent_Text* text) {
-    return WithTextElement<int>(text, [](PDF::Edit::CTextElement& element, ZAZ::CLastErrorSetter&) {
-        return static_cast<int>(element.GetFragments().size());
+    return Barrier([&]() -> int {
+        return WithTextElement<int>(text, [](PDF::Edit::CTextElement& element, ZAZ::CLastErrorSetter&) {
+            return static_cast<int>(element.GetFragments().size());
+        });
     });
 }
 
 QLX_EXPORT TQlxPdfContent_TextFragment* QlxPdfContent_Text_Get(TQlxPdfContent_Text* text, int index) {
-    using R = TQlxPdfContent_TextFragment*;
-    return WithTextElement<R>(
-        text, [&](PDF::Edit::CTextElement& element, ZAZ::CLastErrorSetter& lastError) -> R {
-            if (!IsFragmentIndex(element, index, lastError)) return nullptr;
-            return HandedOut(new TQlxPdfContent_TextFragment(
-                text->m_pDocument, element.GetFragments()[static_cast<std::size_t>(index)]));
-        });
+    return Barrier([&]() -> TQlxPdfContent_TextFragment* {
+        using R = TQlxPdfContent_TextFragment*;
+        return WithTextElement<R>(
+            text, [&](PDF::Edit::CTextElement& element, ZAZ::CLastErrorSetter& lastError) -> R {
+                if (!IsFragmentIndex(element, index, lastError)) return nullptr;
+                return HandedOut(new TQlxPdfContent_TextFragment(
+                    text->m_pDocument, element.GetFragments()[static_cast<std::size_t>(index)]));
+            });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Text_Clear(TQlxPdfContent_Text* text) {
-    return WithTextElement<bool>(text, [](PDF::Edit::CTextElement& element, ZAZ::CLastErrorSetter&) {
-        element.Clear();
-        return true;
+    return Barrier([&]() -> bool {
+        return WithTextElement<bool>(text, [](PDF::Edit::CTextElement& element, ZAZ::CLastErrorSetter&) {
+            element.Clear();
+            return true;
+        });
     });
 }
 
 QLX_EXPORT bool QlxPdfContent_Text_Remove(TQlxPdfContent_Text* text, int index) {
-    return WithTextElement<bool>(text,
-                                 [&](PDF::Edit::CTextElement& element, ZAZ::CLastErrorSetter& lastError) {
-                                     if (!IsFragmentIndex(element, index, lastError)) return false;
-                                     element.Delete(index);
-                                     return true;
-                                 });
+    return Barrier([&]() -> bool {
+        return WithTextElement<bool>(text,
+                                     [&](PDF::Edit::CTextElement& element, ZAZ::CLastErrorSetter& lastError) {
+                                         if (!IsFragmentIndex(element, index, lastError)) return false;
+                                         element.Delete(index);
+                                         return true;
+                                     });
+    });
 }
 
 // ---- Glyphs of a fragment ----------------------------------------------------------
 
 QLX_EXPORT int32_t QlxPdfContent_TextFragment_GetCount(TQlxPdfContent_TextFragment* fragment) {
-    return WithFragment<int32_t>(fragment, [](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter& lastError) {
-        if (f.HasInconsistentGlyphs()) return Refused<int32_t>(lastError, QLX_ERROR_CORRUPT);
-        return static_cast<int32_t>(f.GetGlyphs().size());
+    return Barrier([&]() -> int32_t {
+        return WithFragment<int32_t>(fragment,
+                                     [](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter& lastError) {
+                                         if (f.HasInconsistentGlyphs())
+                                             return Refused<int32_t>(lastError, QLX_ERROR_CORRUPT);
+                                         return static_cast<int32_t>(f.GetGlyphs().size());
+                                     });
     });
 }
 
 QLX_EXPORT TQlxPdfContent_Glyph* QlxPdfContent_TextFragment_Get(TQlxPdfContent_TextFragment* fragment,
                                                                 int32_t index) {
-    using R = TQlxPdfContent_Glyph*;
-    return WithFragment<R>(fragment, [&](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter& lastError) -> R {
-        if (!IsGlyphIndex(f, index, lastError)) return nullptr;
-        return HandedOut(new TQlxPdfContent_Glyph(fragment->m_pDocument, f, index));
+    return Barrier([&]() -> TQlxPdfContent_Glyph* {
+        using R = TQlxPdfContent_Glyph*;
+        return WithFragment<R>(
+            fragment, [&](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter& lastError) -> R {
+                if (!IsGlyphIndex(f, index, lastError)) return nullptr;
+                return HandedOut(new TQlxPdfContent_Glyph(fragment->m_pDocument, f, index));
+            });
     });
 }
 
@@ -213,12 +228,16 @@ QLX_EXPORT TQlxPdfContent_Glyph* QlxPdfContent_TextFragment_Get(TQlxPdfContent_T
 // code (its font gives no decoder); that is reported, not taken for a
 // removal, so that a host never believes text gone that is still shown.
 QLX_EXPORT bool QlxPdfContent_TextFragment_Remove(TQlxPdfContent_TextFragment* fragment, int32_t index) {
-    return WithFragment<bool>(fragment, [&](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter& lastError) {
-        if (!IsGlyphIndex(f, index, lastError)) return false;
-        const std::size_t before = f.GetGlyphs().size();
-        f.RemoveGlyphAt(index);
-        if (f.GetGlyphs().size() == before) return Refused(lastError, QLX_ERROR_NOT_SUPPORTED);
-        return true;
+    return Barrier([&]() -> bool {
+        return WithFragment<bool>(fragment,
+                                  [&](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter& lastError) {
+                                      if (!IsGlyphIndex(f, index, lastError)) return false;
+                                      const std::size_t before = f.GetGlyphs().size();
+                                      f.RemoveGlyphAt(index);
+                                      if (f.GetGlyphs().size() == before)
+                                          return Refused(lastError, QLX_ERROR_NOT_SUPPORTED);
+                                      return true;
+                                  });
     });
 }
 
@@ -226,53 +245,73 @@ QLX_EXPORT bool QlxPdfContent_TextFragment_Remove(TQlxPdfContent_TextFragment* f
 
 QLX_EXPORT bool QlxPdfContent_TextFragment_GetBoundingBox(TQlxPdfContent_TextFragment* fragment,
                                                           TQlxGeomReal_Rectangle* box) {
-    return WithFragment<bool>(fragment, [&](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter& lastError) {
-        if (box == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-        const ZAZ::CRect& own = f.GetBoundingBox();
-        *box = TQlxGeomReal_Rectangle{own.left, own.bottom, own.right, own.top};
-        return true;
+    return Barrier([&]() -> bool {
+        return WithFragment<bool>(fragment,
+                                  [&](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter& lastError) {
+                                      if (box == nullptr)
+                                          return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+                                      const ZAZ::CRect& own = f.GetBoundingBox();
+                                      *box = TQlxGeomReal_Rectangle{own.left, own.bottom, own.right, own.top};
+                                      return true;
+                                  });
     });
 }
 
 QLX_EXPORT bool QlxPdfContent_TextFragment_GetTransform(TQlxPdfContent_TextFragment* fragment,
                                                         TQlxGeomReal_AffineTransform* transform) {
-    return WithFragment<bool>(fragment, [&](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter& lastError) {
-        if (transform == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-        ZAZ::CTransformMatrix m;
-        f.GetConcatenatedCTM(m);
-        *transform = TQlxGeomReal_AffineTransform{m.a, m.b, m.c, m.d, m.e, m.f};
-        return true;
+    return Barrier([&]() -> bool {
+        return WithFragment<bool>(fragment,
+                                  [&](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter& lastError) {
+                                      if (transform == nullptr)
+                                          return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+                                      ZAZ::CTransformMatrix m;
+                                      f.GetConcatenatedCTM(m);
+                                      *transform = TQlxGeomReal_AffineTransform{m.a, m.b, m.c, m.d, m.e, m.f};
+                                      return true;
+                                  });
     });
 }
 
 QLX_EXPORT size_t QlxPdfContent_TextFragment_GetTextW(TQlxPdfContent_TextFragment* fragment,
                                                       unsigned short* buffer, size_t size) {
-    return WithFragment<size_t>(fragment, [&](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter& lastError) {
-        const ZAZ::CBasicString<unsigned short>& text = f.GetUnicodeString();
-        if (text.empty()) return Refused<size_t>(lastError, QLX_ERROR_CORRUPT);
-        return WriteUnits(text, text.size(), buffer, size, lastError);
+    return Barrier([&]() -> size_t {
+        return WithFragment<size_t>(fragment,
+                                    [&](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter& lastError) {
+                                        const ZAZ::CBasicString<unsigned short>& text = f.GetUnicodeString();
+                                        if (text.empty())
+                                            return Refused<size_t>(lastError, QLX_ERROR_CORRUPT);
+                                        return WriteUnits(text, text.size(), buffer, size, lastError);
+                                    });
     });
 }
 
 QLX_EXPORT size_t QlxPdfContent_TextFragment_GetTextA(TQlxPdfContent_TextFragment* fragment, char* buffer,
                                                       size_t size) {
-    return WithFragment<size_t>(fragment, [&](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter& lastError) {
-        const ZAZ::CBasicString<unsigned short>& text = f.GetUnicodeString();
-        if (text.empty()) return Refused<size_t>(lastError, QLX_ERROR_CORRUPT);
-        return WriteTextA(text, buffer, size);
+    return Barrier([&]() -> size_t {
+        return WithFragment<size_t>(fragment,
+                                    [&](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter& lastError) {
+                                        const ZAZ::CBasicString<unsigned short>& text = f.GetUnicodeString();
+                                        if (text.empty())
+                                            return Refused<size_t>(lastError, QLX_ERROR_CORRUPT);
+                                        return WriteTextA(text, buffer, size);
+                                    });
     });
 }
 
 QLX_EXPORT size_t QlxPdfContent_TextFragment_GetRawString(TQlxPdfContent_TextFragment* fragment,
                                                           unsigned char* buffer, size_t size) {
-    return WithFragment<size_t>(fragment, [&](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter& lastError) {
-        const DOC::CText& text = f.GetParams()->m_text;
-        const std::size_t length = ShownLength(text);
-        if (length == 0) return Refused<size_t>(lastError, QLX_ERROR_CORRUPT);
-        if (buffer == nullptr) return length;
-        if (size < length) return Refused<size_t>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-        CopyShown(text, buffer);
-        return length;
+    return Barrier([&]() -> size_t {
+        return WithFragment<size_t>(fragment,
+                                    [&](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter& lastError) {
+                                        const DOC::CText& text = f.GetParams()->m_text;
+                                        const std::size_t length = ShownLength(text);
+                                        if (length == 0) return Refused<size_t>(lastError, QLX_ERROR_CORRUPT);
+                                        if (buffer == nullptr) return length;
+                                        if (size < length)
+                                            return Refused<size_t>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+                                        CopyShown(text, buffer);
+                                        return length;
+                                    });
     });
 }
 
@@ -280,87 +319,115 @@ QLX_EXPORT size_t QlxPdfContent_TextFragment_GetRawString(TQlxPdfContent_TextFra
 
 QLX_EXPORT TQlxPdfContent_Stroke* QlxPdfContent_TextFragment_GetStroke(
     TQlxPdfContent_TextFragment* fragment) {
-    return WithFragment<TQlxPdfContent_Stroke*>(
-        fragment, [&](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter&) {
-            return PaintingHandle<TQlxPdfContent_Stroke>(fragment->m_pDocument, f.GetParams()->m_stroke);
-        });
+    return Barrier([&]() -> TQlxPdfContent_Stroke* {
+        return WithFragment<TQlxPdfContent_Stroke*>(
+            fragment, [&](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter&) {
+                return PaintingHandle<TQlxPdfContent_Stroke>(fragment->m_pDocument, f.GetParams()->m_stroke);
+            });
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_Fill* QlxPdfContent_TextFragment_GetFill(TQlxPdfContent_TextFragment* fragment) {
-    return WithFragment<TQlxPdfContent_Fill*>(
-        fragment, [&](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter&) {
-            return PaintingHandle<TQlxPdfContent_Fill>(fragment->m_pDocument, f.GetParams()->m_fill);
-        });
+    return Barrier([&]() -> TQlxPdfContent_Fill* {
+        return WithFragment<TQlxPdfContent_Fill*>(
+            fragment, [&](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter&) {
+                return PaintingHandle<TQlxPdfContent_Fill>(fragment->m_pDocument, f.GetParams()->m_fill);
+            });
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_Font* QlxPdfContent_TextFragment_GetFont(TQlxPdfContent_TextFragment* fragment) {
-    using R = TQlxPdfContent_Font*;
-    return WithFragment<R>(fragment, [&](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter&) -> R {
-        return HandedOut(new TQlxPdfContent_ExtractedFont(fragment->m_pDocument, f.GetParams()->m_pFont));
+    return Barrier([&]() -> TQlxPdfContent_Font* {
+        using R = TQlxPdfContent_Font*;
+        return WithFragment<R>(fragment, [&](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter&) -> R {
+            return HandedOut(new TQlxPdfContent_ExtractedFont(fragment->m_pDocument, f.GetParams()->m_pFont));
+        });
     });
 }
 
 // ---- Text parameters ---------------------------------------------------------------
 
 QLX_EXPORT double QlxPdfContent_TextFragment_GetFontSize(TQlxPdfContent_TextFragment* fragment) {
-    return TextParameter(fragment, 0, [](const DOC::CTextFragmentParams& p) { return p.m_dFontSize; });
+    return Barrier([&]() -> double {
+        return TextParameter(fragment, 0, [](const DOC::CTextFragmentParams& p) { return p.m_dFontSize; });
+    });
 }
 
 QLX_EXPORT double QlxPdfContent_TextFragment_GetCharacterSpacing(TQlxPdfContent_TextFragment* fragment) {
-    return TextParameter(fragment, -1, [](const DOC::CTextFragmentParams& p) { return p.m_dCharSpacing; });
+    return Barrier([&]() -> double {
+        return TextParameter(fragment, -1,
+                             [](const DOC::CTextFragmentParams& p) { return p.m_dCharSpacing; });
+    });
 }
 
 QLX_EXPORT double QlxPdfContent_TextFragment_GetWordSpacing(TQlxPdfContent_TextFragment* fragment) {
-    return TextParameter(fragment, -1, [](const DOC::CTextFragmentParams& p) { return p.m_dWordSpacing; });
+    return Barrier([&]() -> double {
+        return TextParameter(fragment, -1,
+                             [](const DOC::CTextFragmentParams& p) { return p.m_dWordSpacing; });
+    });
 }
 
 QLX_EXPORT double QlxPdfContent_TextFragment_GetHorizontalScaling(TQlxPdfContent_TextFragment* fragment) {
-    return TextParameter(fragment, 0,
-                         [](const DOC::CTextFragmentParams& p) { return p.m_dHorizontalScaling; });
+    return Barrier([&]() -> double {
+        return TextParameter(fragment, 0,
+                             [](const DOC::CTextFragmentParams& p) { return p.m_dHorizontalScaling; });
+    });
 }
 
 QLX_EXPORT double QlxPdfContent_TextFragment_GetRise(TQlxPdfContent_TextFragment* fragment) {
-    return TextParameter(fragment, -1, [](const DOC::CTextFragmentParams& p) { return p.m_dTextRise; });
+    return Barrier([&]() -> double {
+        return TextParameter(fragment, -1, [](const DOC::CTextFragmentParams& p) { return p.m_dTextRise; });
+    });
 }
 
 QLX_EXPORT TQlxPdfContent_WritingMode
 QlxPdfContent_TextFragment_GetWritingMode(TQlxPdfContent_TextFragment* fragment) {
-    return WithFragment<TQlxPdfContent_WritingMode>(
-        fragment, [](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter&) {
-            return static_cast<TQlxPdfContent_WritingMode>(f.GetWritingMode());
-        });
+    return Barrier([&]() -> TQlxPdfContent_WritingMode {
+        return WithFragment<TQlxPdfContent_WritingMode>(
+            fragment, [](PDF::Edit::CTextFragment& f, ZAZ::CLastErrorSetter&) {
+                return static_cast<TQlxPdfContent_WritingMode>(f.GetWritingMode());
+            });
+    });
 }
 
 // ---- Glyphs ------------------------------------------------------------------------
 
 QLX_EXPORT size_t QlxPdfContent_Glyph_GetTextW(TQlxPdfContent_Glyph* glyph, unsigned short* buffer,
                                                size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(glyph)) return Refused<size_t>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return WriteUnits(glyph->m_text, glyph->m_text.size(), buffer, size, lastError);
+    return Barrier([&]() -> size_t {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(glyph)) return Refused<size_t>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return WriteUnits(glyph->m_text, glyph->m_text.size(), buffer, size, lastError);
+    });
 }
 
 QLX_EXPORT size_t QlxPdfContent_Glyph_GetTextA(TQlxPdfContent_Glyph* glyph, char* buffer, size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(glyph)) return Refused<size_t>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return WriteTextA(glyph->m_text, buffer, size);
+    return Barrier([&]() -> size_t {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(glyph)) return Refused<size_t>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return WriteTextA(glyph->m_text, buffer, size);
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_Glyph_GetPosition(TQlxPdfContent_Glyph* glyph, TQlxGeomReal_Point* position) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(glyph)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (position == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    const double along = glyph->m_glyph.m_dPosition;
-    *position =
-        glyph->m_eWritingMode == DOC::eVertical ? TQlxGeomReal_Point{0, along} : TQlxGeomReal_Point{along, 0};
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(glyph)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (position == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        const double along = glyph->m_glyph.m_dPosition;
+        *position = glyph->m_eWritingMode == DOC::eVertical ? TQlxGeomReal_Point{0, along}
+                                                            : TQlxGeomReal_Point{along, 0};
+        return true;
+    });
 }
 
 QLX_EXPORT double QlxPdfContent_Glyph_GetWidth(TQlxPdfContent_Glyph* glyph) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(glyph)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return -1;
-    }
-    return glyph->m_glyph.m_dWidth;
+    return Barrier([&]() -> double {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(glyph)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return -1;
+        }
+        return glyph->m_glyph.m_dWidth;
+    });
 }

@@ -79,138 +79,178 @@ QLX_EXPORT TQlxPdfContent_TextGenerator* QlxPdfContent_TextGenerator_New(TQlxPdf
                                                                          TQlxPdfContent_Font* font,
                                                                          double fontSize,
                                                                          const TQlxGeomReal_Point* location) {
-    ZAZ::CLastErrorSetter lastError;
-    // An extracted text takes no generator.
-    if (!IsUsableHandle(text) || text->m_pText == nullptr) {
-        Refuse(lastError);
-        return nullptr;
-    }
-    TQlxPdf_Document* document = text->m_pDocument;
-    if (!IsCreatedFontOf(lastError, font, document, kTextAndFontApart.units)) return nullptr;
-    // Neither may be infinite or NaN, which the text state would write.
-    if (!std::isfinite(fontSize) || (location != nullptr && !IsUsablePoint(location))) {
-        Refuse(lastError);
-        return nullptr;
-    }
-    const ZAZ::CPoint start = location != nullptr ? ZAZ::CPoint(location->x, location->y) : ZAZ::CPoint(0, 0);
-    auto* generator = new TQlxPdfContent_TextGenerator(
-        document,
-        new PDF::GTL::CTextGenerator(text->m_pText, static_cast<TQlxPdfContent_CreatedFont*>(font)->m_pFont,
-                                     fontSize, &start));
-    generator->OnAddRef();
-    return generator;
+    return Barrier([&]() -> TQlxPdfContent_TextGenerator* {
+        ZAZ::CLastErrorSetter lastError;
+        // An extracted text takes no generator.
+        if (!IsUsableHandle(text) || text->m_pText == nullptr) {
+            Refuse(lastError);
+            return nullptr;
+        }
+        TQlxPdf_Document* document = text->m_pDocument;
+        if (!IsCreatedFontOf(lastError, font, document, kTextAndFontApart.units)) return nullptr;
+        // Neither may be infinite or NaN, which the text state would write.
+        if (!std::isfinite(fontSize) || (location != nullptr && !IsUsablePoint(location))) {
+            Refuse(lastError);
+            return nullptr;
+        }
+        const ZAZ::CPoint start =
+            location != nullptr ? ZAZ::CPoint(location->x, location->y) : ZAZ::CPoint(0, 0);
+        auto* generator = new TQlxPdfContent_TextGenerator(
+            document,
+            new PDF::GTL::CTextGenerator(
+                text->m_pText, static_cast<TQlxPdfContent_CreatedFont*>(font)->m_pFont, fontSize, &start));
+        generator->OnAddRef();
+        return generator;
+    });
 }
 
 // ---- Showing and measuring -----------------------------------------------------
 
 QLX_EXPORT bool QlxPdfContent_TextGenerator_ShowW(TQlxPdfContent_TextGenerator* generator,
                                                   const unsigned short* text) {
-    const auto check = [&](ZAZ::CLastErrorSetter& lastError) { return text != nullptr || Refuse(lastError); };
-    return Generate(generator, check, [&](PDF::GTL::CTextGenerator& g) { g.Show(text); });
+    return Barrier([&]() -> bool {
+        const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
+            return text != nullptr || Refuse(lastError);
+        };
+        return Generate(generator, check, [&](PDF::GTL::CTextGenerator& g) { g.Show(text); });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_TextGenerator_ShowA(TQlxPdfContent_TextGenerator* generator, const char* text) {
-    return QlxPdfContent_TextGenerator_ShowW(generator, CWideArgument(text));
+    return Barrier(
+        [&]() -> bool { return QlxPdfContent_TextGenerator_ShowW(generator, CWideArgument(text)); });
 }
 
 QLX_EXPORT bool QlxPdfContent_TextGenerator_ShowLineW(TQlxPdfContent_TextGenerator* generator,
                                                       const unsigned short* text) {
-    const auto check = [&](ZAZ::CLastErrorSetter& lastError) { return text != nullptr || Refuse(lastError); };
-    return Generate(generator, check, [&](PDF::GTL::CTextGenerator& g) { g.ShowLine(text); });
+    return Barrier([&]() -> bool {
+        const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
+            return text != nullptr || Refuse(lastError);
+        };
+        return Generate(generator, check, [&](PDF::GTL::CTextGenerator& g) { g.ShowLine(text); });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_TextGenerator_ShowLineA(TQlxPdfContent_TextGenerator* generator,
                                                       const char* text) {
-    return QlxPdfContent_TextGenerator_ShowLineW(generator, CWideArgument(text));
+    return Barrier(
+        [&]() -> bool { return QlxPdfContent_TextGenerator_ShowLineW(generator, CWideArgument(text)); });
 }
 
 QLX_EXPORT double QlxPdfContent_TextGenerator_GetWidthW(TQlxPdfContent_TextGenerator* generator,
                                                         const unsigned short* text) {
-    double width = -1;
-    const auto check = [&](ZAZ::CLastErrorSetter& lastError) { return text != nullptr || Refuse(lastError); };
-    Generate(generator, check, [&](PDF::GTL::CTextGenerator& g) { width = g.GetWidthEx(text); });
-    return width;
+    return Barrier([&]() -> double {
+        double width = -1;
+        const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
+            return text != nullptr || Refuse(lastError);
+        };
+        Generate(generator, check, [&](PDF::GTL::CTextGenerator& g) { width = g.GetWidthEx(text); });
+        return width;
+    });
 }
 
 QLX_EXPORT double QlxPdfContent_TextGenerator_GetWidthA(TQlxPdfContent_TextGenerator* generator,
                                                         const char* text) {
-    return QlxPdfContent_TextGenerator_GetWidthW(generator, CWideArgument(text));
+    return Barrier(
+        [&]() -> double { return QlxPdfContent_TextGenerator_GetWidthW(generator, CWideArgument(text)); });
 }
 
 // ---- Text state ----------------------------------------------------------------
 
 QLX_EXPORT bool QlxPdfContent_TextGenerator_MoveTo(TQlxPdfContent_TextGenerator* generator,
                                                    const TQlxGeomReal_Point* point) {
-    const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
-        return IsUsablePoint(point) || Refuse(lastError);
-    };
-    return Generate(generator, check,
-                    [&](PDF::GTL::CTextGenerator& g) { g.MoveTo(ZAZ::CPoint(point->x, point->y)); });
+    return Barrier([&]() -> bool {
+        const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
+            return IsUsablePoint(point) || Refuse(lastError);
+        };
+        return Generate(generator, check,
+                        [&](PDF::GTL::CTextGenerator& g) { g.MoveTo(ZAZ::CPoint(point->x, point->y)); });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_TextGenerator_SetFont(TQlxPdfContent_TextGenerator* generator,
                                                     TQlxPdfContent_Font* font) {
-    const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
-        return IsCreatedFontOf(lastError, font, generator->m_pDocument, kFontElsewhere.units);
-    };
-    return Generate(generator, check, [&](PDF::GTL::CTextGenerator& g) {
-        g.SetFont(static_cast<TQlxPdfContent_CreatedFont*>(font)->m_pFont);
+    return Barrier([&]() -> bool {
+        const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
+            return IsCreatedFontOf(lastError, font, generator->m_pDocument, kFontElsewhere.units);
+        };
+        return Generate(generator, check, [&](PDF::GTL::CTextGenerator& g) {
+            g.SetFont(static_cast<TQlxPdfContent_CreatedFont*>(font)->m_pFont);
+        });
     });
 }
 
 QLX_EXPORT bool QlxPdfContent_TextGenerator_SetFontSize(TQlxPdfContent_TextGenerator* generator,
                                                         double size) {
-    const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
-        return (std::isfinite(size) && size >= 0) || Refuse(lastError);
-    };
-    return Generate(generator, check, [&](PDF::GTL::CTextGenerator& g) { g.SetFontSize(size); });
+    return Barrier([&]() -> bool {
+        const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
+            return (std::isfinite(size) && size >= 0) || Refuse(lastError);
+        };
+        return Generate(generator, check, [&](PDF::GTL::CTextGenerator& g) { g.SetFontSize(size); });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_TextGenerator_SetCharacterSpacing(TQlxPdfContent_TextGenerator* generator,
                                                                 double spacing) {
-    return SetValue(generator, spacing, [](PDF::GTL::CTextGenerator& g, double v) { g.SetCharSpacing(v); });
+    return Barrier([&]() -> bool {
+        return SetValue(generator, spacing,
+                        [](PDF::GTL::CTextGenerator& g, double v) { g.SetCharSpacing(v); });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_TextGenerator_SetWordSpacing(TQlxPdfContent_TextGenerator* generator,
                                                            double spacing) {
-    return SetValue(generator, spacing, [](PDF::GTL::CTextGenerator& g, double v) { g.SetWordSpacing(v); });
+    return Barrier([&]() -> bool {
+        return SetValue(generator, spacing,
+                        [](PDF::GTL::CTextGenerator& g, double v) { g.SetWordSpacing(v); });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_TextGenerator_SetHorizontalScaling(TQlxPdfContent_TextGenerator* generator,
                                                                  double scaling) {
-    return SetValue(generator, scaling,
-                    [](PDF::GTL::CTextGenerator& g, double v) { g.SetHorizontalScaling(v); });
+    return Barrier([&]() -> bool {
+        return SetValue(generator, scaling,
+                        [](PDF::GTL::CTextGenerator& g, double v) { g.SetHorizontalScaling(v); });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_TextGenerator_SetLeading(TQlxPdfContent_TextGenerator* generator,
                                                        double leading) {
-    return SetValue(generator, leading, [](PDF::GTL::CTextGenerator& g, double v) { g.SetLeading(v); });
+    return Barrier([&]() -> bool {
+        return SetValue(generator, leading, [](PDF::GTL::CTextGenerator& g, double v) { g.SetLeading(v); });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_TextGenerator_SetRise(TQlxPdfContent_TextGenerator* generator, double rise) {
-    return SetValue(generator, rise, [](PDF::GTL::CTextGenerator& g, double v) { g.SetRise(v); });
+    return Barrier([&]() -> bool {
+        return SetValue(generator, rise, [](PDF::GTL::CTextGenerator& g, double v) { g.SetRise(v); });
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_TextGenerator_SetFill(TQlxPdfContent_TextGenerator* generator,
                                                     TQlxPdfContent_Paint* paint) {
-    const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
-        return IsGivenParamsOf(lastError, paint, generator->m_pDocument, kFillElsewhere.units);
-    };
-    return Generate(generator, check, [&](PDF::GTL::CTextGenerator& g) {
-        if (paint == nullptr) return g.SetFill(nullptr);
-        const PDF::GTL::CPaint fill(paint->m_paint);
-        g.SetFill(&fill);
+    return Barrier([&]() -> bool {
+        const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
+            return IsGivenParamsOf(lastError, paint, generator->m_pDocument, kFillElsewhere.units);
+        };
+        return Generate(generator, check, [&](PDF::GTL::CTextGenerator& g) {
+            if (paint == nullptr) return g.SetFill(nullptr);
+            const PDF::GTL::CPaint fill(paint->m_paint);
+            g.SetFill(&fill);
+        });
     });
 }
 
 QLX_EXPORT bool QlxPdfContent_TextGenerator_SetStroke(TQlxPdfContent_TextGenerator* generator,
                                                       TQlxPdfContent_Stroke* stroke) {
-    const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
-        return IsGivenParamsOf(lastError, stroke, generator->m_pDocument, kStrokeElsewhere.units);
-    };
-    return Generate(generator, check, [&](PDF::GTL::CTextGenerator& g) {
-        if (stroke == nullptr) return g.SetStroke(nullptr);
-        const PDF::GTL::CStrokeParams params(stroke->m_params);
-        g.SetStroke(&params);
+    return Barrier([&]() -> bool {
+        const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
+            return IsGivenParamsOf(lastError, stroke, generator->m_pDocument, kStrokeElsewhere.units);
+        };
+        return Generate(generator, check, [&](PDF::GTL::CTextGenerator& g) {
+            if (stroke == nullptr) return g.SetStroke(nullptr);
+            const PDF::GTL::CStrokeParams params(stroke->m_params);
+            g.SetStroke(&params);
+        });
     });
 }

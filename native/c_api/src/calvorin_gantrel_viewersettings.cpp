@@ -133,168 +133,186 @@ PDF::CObjectPtr TQlxPdfNav_ViewerSettings::GetDictionary() const {
 }
 
 QLX_EXPORT TQlxPdfNav_ViewerSettings* QlxPdf_Document_GetViewerSettings(TQlxPdf_Document* document) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document))
-        return Refused<TQlxPdfNav_ViewerSettings*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return HandedOut(new TQlxPdfNav_ViewerSettings(document, PDF::CObjectPtr()));
+    return Barrier([&]() -> TQlxPdfNav_ViewerSettings* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document))
+            return Refused<TQlxPdfNav_ViewerSettings*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return HandedOut(new TQlxPdfNav_ViewerSettings(document, PDF::CObjectPtr()));
+    });
 }
 
 // Writing the copied dictionary leaves the handle a view of the catalog it
 // went into.
 QLX_EXPORT bool QlxPdf_Document_SetViewerSettings(TQlxPdf_Document* document,
                                                   TQlxPdfNav_ViewerSettings* settings) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document)) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    PDF::GTL::COutputDocument* output = document->GetOutputDocument();
-    if (output == nullptr) return Refused<bool>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
-    if (!IsUsableHandle(settings)) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (settings->m_pDocument != document)
-        return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kSettingsOfOtherDocument.units);
-    if (settings->m_pOwn == nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    output->SetViewerSettings(settings->m_pOwn.Get());
-    settings->m_pOwn = PDF::CObjectPtr();
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(document)) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        PDF::GTL::COutputDocument* output = document->GetOutputDocument();
+        if (output == nullptr) return Refused<bool>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+        if (!IsUsableHandle(settings)) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        if (settings->m_pDocument != document)
+            return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kSettingsOfOtherDocument.units);
+        if (settings->m_pOwn == nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        output->SetViewerSettings(settings->m_pOwn.Get());
+        settings->m_pOwn = PDF::CObjectPtr();
+        return true;
+    });
 }
 
 // ---- Page display ----------------------------------------------------------------------
 
 QLX_EXPORT bool QlxPdfNav_ViewerSettings_GetPageDisplay(TQlxPdfNav_ViewerSettings* settings,
                                                         TQlxPdfNav_PageDisplay* display) {
-    ZAZ::CLastErrorSetter lastError;
-    const PDF::CObjectPtr dictionary = Readable(settings, lastError);
-    if (!IsUsableHandle(settings)) return false;
-    if (display == nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    const char* name = dictionary != nullptr ? NameOf(dictionary->GetEntry(kPageLayout)) : nullptr;
-    if (name == nullptr) return false;
-    *display = {0, 0};
-    for (const TLayoutName& layout : kLayouts)
-        if (std::strcmp(layout.name, name) == 0) *display = {layout.layout, layout.continuous ? 1 : 0};
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        const PDF::CObjectPtr dictionary = Readable(settings, lastError);
+        if (!IsUsableHandle(settings)) return false;
+        if (display == nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        const char* name = dictionary != nullptr ? NameOf(dictionary->GetEntry(kPageLayout)) : nullptr;
+        if (name == nullptr) return false;
+        *display = {0, 0};
+        for (const TLayoutName& layout : kLayouts)
+            if (std::strcmp(layout.name, name) == 0) *display = {layout.layout, layout.continuous ? 1 : 0};
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_ViewerSettings_SetPageDisplay(TQlxPdfNav_ViewerSettings* settings,
                                                         const TQlxPdfNav_PageDisplay* display) {
-    ZAZ::CLastErrorSetter lastError;
-    const PDF::CObjectPtr dictionary = Writable(settings, lastError);
-    if (dictionary == nullptr) return false;
-    if (display == nullptr) {
-        dictionary->DeleteEntry(kPageLayout);
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        const PDF::CObjectPtr dictionary = Writable(settings, lastError);
+        if (dictionary == nullptr) return false;
+        if (display == nullptr) {
+            dictionary->DeleteEntry(kPageLayout);
+            return true;
+        }
+        for (const TLayoutName& layout : kLayouts)
+            if (layout.layout == display->layout && layout.continuous == (display->continuous != 0))
+                dictionary->AddEntry(kPageLayout, NewName(layout.name));
         return true;
-    }
-    for (const TLayoutName& layout : kLayouts)
-        if (layout.layout == display->layout && layout.continuous == (display->continuous != 0))
-            dictionary->AddEntry(kPageLayout, NewName(layout.name));
-    return true;
+    });
 }
 
 // ---- Navigation pane and full screen -----------------------------------------------------
 
 QLX_EXPORT bool QlxPdfNav_ViewerSettings_GetActivePane(TQlxPdfNav_ViewerSettings* settings,
                                                        TQlxPdfNav_ViewerNavigationPane* pane) {
-    ZAZ::CLastErrorSetter lastError;
-    const PDF::CObjectPtr dictionary = Readable(settings, lastError);
-    if (!IsUsableHandle(settings)) return false;
-    if (pane == nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (dictionary == nullptr) return false;
-    const PDF::CObjectPtr mode = dictionary->GetEntry(kPageMode);
-    const char* name = NameOf(mode);
-    if (IsName(mode, kFullScreen)) {
-        const PDF::CObjectPtr preferences = Preferences(dictionary);
-        name = preferences != nullptr ? NameOf(preferences->GetEntry(kNonFullScreenPageMode)) : nullptr;
-    }
-    if (name == nullptr) return false;
-    *pane = GetViewerNavigationPane(name);
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        const PDF::CObjectPtr dictionary = Readable(settings, lastError);
+        if (!IsUsableHandle(settings)) return false;
+        if (pane == nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        if (dictionary == nullptr) return false;
+        const PDF::CObjectPtr mode = dictionary->GetEntry(kPageMode);
+        const char* name = NameOf(mode);
+        if (IsName(mode, kFullScreen)) {
+            const PDF::CObjectPtr preferences = Preferences(dictionary);
+            name = preferences != nullptr ? NameOf(preferences->GetEntry(kNonFullScreenPageMode)) : nullptr;
+        }
+        if (name == nullptr) return false;
+        *pane = GetViewerNavigationPane(name);
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_ViewerSettings_SetActivePane(TQlxPdfNav_ViewerSettings* settings,
                                                        const TQlxPdfNav_ViewerNavigationPane* pane) {
-    ZAZ::CLastErrorSetter lastError;
-    const PDF::CObjectPtr dictionary = Writable(settings, lastError);
-    if (dictionary == nullptr) return false;
-    // In full screen the pane is the one shown once full screen is left.
-    if (IsName(dictionary->GetEntry(kPageMode), kFullScreen)) {
-        if (pane == nullptr)
-            RemovePreference(dictionary, kNonFullScreenPageMode);
-        else
-            MadePreferences(dictionary)->AddEntry(kNonFullScreenPageMode, NewName(GetPageMode(*pane)));
-    } else if (pane == nullptr) {
-        dictionary->DeleteEntry(kPageMode);
-    } else {
-        dictionary->AddEntry(kPageMode, NewName(GetPageMode(*pane)));
-    }
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        const PDF::CObjectPtr dictionary = Writable(settings, lastError);
+        if (dictionary == nullptr) return false;
+        // In full screen the pane is the one shown once full screen is left.
+        if (IsName(dictionary->GetEntry(kPageMode), kFullScreen)) {
+            if (pane == nullptr)
+                RemovePreference(dictionary, kNonFullScreenPageMode);
+            else
+                MadePreferences(dictionary)->AddEntry(kNonFullScreenPageMode, NewName(GetPageMode(*pane)));
+        } else if (pane == nullptr) {
+            dictionary->DeleteEntry(kPageMode);
+        } else {
+            dictionary->AddEntry(kPageMode, NewName(GetPageMode(*pane)));
+        }
+        return true;
+    });
 }
 
 QLX_EXPORT bool QlxPdfNav_ViewerSettings_GetFullScreen(TQlxPdfNav_ViewerSettings* settings) {
-    ZAZ::CLastErrorSetter lastError;
-    const PDF::CObjectPtr dictionary = Readable(settings, lastError);
-    return dictionary != nullptr && IsName(dictionary->GetEntry(kPageMode), kFullScreen);
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        const PDF::CObjectPtr dictionary = Readable(settings, lastError);
+        return dictionary != nullptr && IsName(dictionary->GetEntry(kPageMode), kFullScreen);
+    });
 }
 
 // Off without a pane to return to stays in full screen: no pane is made up
 // for the viewer.
 QLX_EXPORT bool QlxPdfNav_ViewerSettings_SetFullScreen(TQlxPdfNav_ViewerSettings* settings,
                                                        std::int32_t fullScreen) {
-    ZAZ::CLastErrorSetter lastError;
-    const PDF::CObjectPtr dictionary = Writable(settings, lastError);
-    if (dictionary == nullptr) return false;
-    const PDF::CObjectPtr mode = dictionary->GetEntry(kPageMode);
-    const bool isFullScreen = IsName(mode, kFullScreen);
-    if (fullScreen == 1) {
-        if (isFullScreen) return true;
-        if (const char* name = NameOf(mode))
-            MadePreferences(dictionary)->AddEntry(kNonFullScreenPageMode, NewName(name));
-        dictionary->AddEntry(kPageMode, NewName(kFullScreen));
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        const PDF::CObjectPtr dictionary = Writable(settings, lastError);
+        if (dictionary == nullptr) return false;
+        const PDF::CObjectPtr mode = dictionary->GetEntry(kPageMode);
+        const bool isFullScreen = IsName(mode, kFullScreen);
+        if (fullScreen == 1) {
+            if (isFullScreen) return true;
+            if (const char* name = NameOf(mode))
+                MadePreferences(dictionary)->AddEntry(kNonFullScreenPageMode, NewName(name));
+            dictionary->AddEntry(kPageMode, NewName(kFullScreen));
+            return true;
+        }
+        const PDF::CObjectPtr preferences = Preferences(dictionary);
+        const PDF::CObjectPtr back =
+            preferences != nullptr ? preferences->GetEntry(kNonFullScreenPageMode) : PDF::CObjectPtr();
+        if (isFullScreen && NameOf(back) != nullptr) {
+            dictionary->AddEntry(kPageMode, NewName(NameOf(back)));
+            RemovePreference(dictionary, kNonFullScreenPageMode);
+        }
         return true;
-    }
-    const PDF::CObjectPtr preferences = Preferences(dictionary);
-    const PDF::CObjectPtr back =
-        preferences != nullptr ? preferences->GetEntry(kNonFullScreenPageMode) : PDF::CObjectPtr();
-    if (isFullScreen && NameOf(back) != nullptr) {
-        dictionary->AddEntry(kPageMode, NewName(NameOf(back)));
-        RemovePreference(dictionary, kNonFullScreenPageMode);
-    }
-    return true;
+    });
 }
 
 // ---- Viewer preferences ------------------------------------------------------------------
 
 QLX_EXPORT bool QlxPdfNav_ViewerSettings_GetHideToolbar(TQlxPdfNav_ViewerSettings* settings) {
-    return ReadPreference(settings, "HideToolbar");
+    return Barrier([&]() -> bool { return ReadPreference(settings, "HideToolbar"); });
 }
 
 QLX_EXPORT bool QlxPdfNav_ViewerSettings_SetHideToolbar(TQlxPdfNav_ViewerSettings* settings,
                                                         std::int32_t hide) {
-    return WritePreference(settings, "HideToolbar", hide);
+    return Barrier([&]() -> bool { return WritePreference(settings, "HideToolbar", hide); });
 }
 
 QLX_EXPORT bool QlxPdfNav_ViewerSettings_GetHideMenubar(TQlxPdfNav_ViewerSettings* settings) {
-    return ReadPreference(settings, "HideMenubar");
+    return Barrier([&]() -> bool { return ReadPreference(settings, "HideMenubar"); });
 }
 
 QLX_EXPORT bool QlxPdfNav_ViewerSettings_SetHideMenubar(TQlxPdfNav_ViewerSettings* settings,
                                                         std::int32_t hide) {
-    return WritePreference(settings, "HideMenubar", hide);
+    return Barrier([&]() -> bool { return WritePreference(settings, "HideMenubar", hide); });
 }
 
 QLX_EXPORT bool QlxPdfNav_ViewerSettings_GetDisplayDocumentTitle(TQlxPdfNav_ViewerSettings* settings) {
-    return ReadPreference(settings, "DisplayDocTitle");
+    return Barrier([&]() -> bool { return ReadPreference(settings, "DisplayDocTitle"); });
 }
 
 QLX_EXPORT bool QlxPdfNav_ViewerSettings_SetDisplayDocumentTitle(TQlxPdfNav_ViewerSettings* settings,
                                                                  std::int32_t display) {
-    return WritePreference(settings, "DisplayDocTitle", display);
+    return Barrier([&]() -> bool { return WritePreference(settings, "DisplayDocTitle", display); });
 }
 
 // ---- Copy --------------------------------------------------------------------------------
 
 QLX_EXPORT TQlxPdfNav_ViewerSettings* QlxPdfNav_ViewerSettings_Copy(TQlxPdf_Document* document,
                                                                     TQlxPdfNav_ViewerSettings* settings) {
-    ZAZ::CLastErrorSetter lastError;
-    PDF::GTL::COutputDocument* output = CopyTarget(lastError, document, settings);
-    if (output == nullptr) return nullptr;
-    PDF::CObjectPtr copy = output->CopyViewerSettings(settings->m_pDocument->GetInputDocument());
-    if (copy == nullptr) return Refused<TQlxPdfNav_ViewerSettings*>(lastError, QLX_ERROR_IO);
-    return HandedOut(new TQlxPdfNav_ViewerSettings(document, std::move(copy)));
+    return Barrier([&]() -> TQlxPdfNav_ViewerSettings* {
+        ZAZ::CLastErrorSetter lastError;
+        PDF::GTL::COutputDocument* output = CopyTarget(lastError, document, settings);
+        if (output == nullptr) return nullptr;
+        PDF::CObjectPtr copy = output->CopyViewerSettings(settings->m_pDocument->GetInputDocument());
+        if (copy == nullptr) return Refused<TQlxPdfNav_ViewerSettings*>(lastError, QLX_ERROR_IO);
+        return HandedOut(new TQlxPdfNav_ViewerSettings(document, std::move(copy)));
+    });
 }

@@ -91,54 +91,66 @@ TQlxPdfForms_WidgetList* PageWidgets(TQlxPdf_Page* page) {
 
 QLX_EXPORT TQlxPdfForms_Widget* QlxPdfForms_Field_AddNewWidget(TQlxPdfForms_Field* field,
                                                                const TQlxGeomReal_Rectangle* rect) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(field)) return Refused<TQlxPdfForms_Widget*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (!IsFormWritable(*field->m_pDocument, QLX_ERROR_NOT_SUPPORTED, lastError)) return nullptr;
-    if (!IsUsableWidgetRectangle(rect, lastError)) return nullptr;
-    // A group's buttons carry its widgets.
-    if (field->GetFieldNodeType() == QLX_FIELD_NODE_RADIO_BUTTON_GROUP)
-        return Refused<TQlxPdfForms_Widget*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    CWidgetAnnotation* widget =
-        field->GetTerminal().CreateNewWidget(PDF::CRect(rect->left, rect->bottom, rect->right, rect->top));
-    return HandedOutWidget(field->m_pDocument, widget);
+    return Barrier([&]() -> TQlxPdfForms_Widget* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(field)) return Refused<TQlxPdfForms_Widget*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (!IsFormWritable(*field->m_pDocument, QLX_ERROR_NOT_SUPPORTED, lastError)) return nullptr;
+        if (!IsUsableWidgetRectangle(rect, lastError)) return nullptr;
+        // A group's buttons carry its widgets.
+        if (field->GetFieldNodeType() == QLX_FIELD_NODE_RADIO_BUTTON_GROUP)
+            return Refused<TQlxPdfForms_Widget*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        CWidgetAnnotation* widget = field->GetTerminal().CreateNewWidget(
+            PDF::CRect(rect->left, rect->bottom, rect->right, rect->top));
+        return HandedOutWidget(field->m_pDocument, widget);
+    });
 }
 
 QLX_EXPORT TQlxPdfForms_WidgetList* QlxPdfForms_Field_GetWidgets(TQlxPdfForms_Field* field) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(field)) return Refused<TQlxPdfForms_WidgetList*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return HandedOut(new TQlxPdfForms_WidgetList(field->m_pDocument, &field->GetTerminal()));
+    return Barrier([&]() -> TQlxPdfForms_WidgetList* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(field))
+            return Refused<TQlxPdfForms_WidgetList*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return HandedOut(new TQlxPdfForms_WidgetList(field->m_pDocument, &field->GetTerminal()));
+    });
 }
 
 QLX_EXPORT int QlxPdfForms_WidgetList_GetCount(TQlxPdfForms_WidgetList* list) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return -1;
-    }
-    return list->GetCount();
+    return Barrier([&]() -> int {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) {
+            lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+            return -1;
+        }
+        return list->GetCount();
+    });
 }
 
 QLX_EXPORT TQlxPdfForms_Widget* QlxPdfForms_WidgetList_Get(TQlxPdfForms_WidgetList* list, int index) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) return Refused<TQlxPdfForms_Widget*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    CWidgetAnnotation* widget = list->GetWidget(index);
-    if (widget == nullptr)
-        return Refused<TQlxPdfForms_Widget*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorIndex);
-    return HandedOutWidget(list->m_pDocument, widget);
+    return Barrier([&]() -> TQlxPdfForms_Widget* {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list)) return Refused<TQlxPdfForms_Widget*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        CWidgetAnnotation* widget = list->GetWidget(index);
+        if (widget == nullptr)
+            return Refused<TQlxPdfForms_Widget*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorIndex);
+        return HandedOutWidget(list->m_pDocument, widget);
+    });
 }
 
 QLX_EXPORT bool QlxPdfForms_WidgetList_Add(TQlxPdfForms_WidgetList* list, TQlxPdfForms_Widget* widget) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list) || list->m_pPage == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (!IsFormWritable(*list->m_pDocument, QLX_ERROR_NOT_SUPPORTED, lastError)) return false;
-    if (!IsUsableHandle(widget)) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (widget->m_pDocument != list->m_pDocument)
-        return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kWidgetOfOtherDocument.units);
-    if (widget->m_pWidget->GetPage() != nullptr)
-        return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kWidgetAlreadyAdded.units);
-    if (!list->m_pPage->AddAnnotation(widget->m_pWidget.Get(), nullptr))
-        return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(list) || list->m_pPage == nullptr)
+            return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (!IsFormWritable(*list->m_pDocument, QLX_ERROR_NOT_SUPPORTED, lastError)) return false;
+        if (!IsUsableHandle(widget)) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        if (widget->m_pDocument != list->m_pDocument)
+            return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kWidgetOfOtherDocument.units);
+        if (widget->m_pWidget->GetPage() != nullptr)
+            return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kWidgetAlreadyAdded.units);
+        if (!list->m_pPage->AddAnnotation(widget->m_pWidget.Get(), nullptr))
+            return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return true;
+    });
 }
 
 // ---- Flags and rectangle -------------------------------------------------------------
@@ -165,34 +177,37 @@ bool ChangeFlag(TQlxPdfForms_Widget* widget, int flag, bool value) {
 }  // namespace
 
 QLX_EXPORT bool QlxPdfForms_Widget_GetHidden(TQlxPdfForms_Widget* widget) {
-    return HasFlags(widget, CAnnotation::eFlagHidden, CAnnotation::eFlagHidden);
+    return Barrier(
+        [&]() -> bool { return HasFlags(widget, CAnnotation::eFlagHidden, CAnnotation::eFlagHidden); });
 }
 
 QLX_EXPORT bool QlxPdfForms_Widget_SetHidden(TQlxPdfForms_Widget* widget, bool value) {
-    return ChangeFlag(widget, CAnnotation::eFlagHidden, value);
+    return Barrier([&]() -> bool { return ChangeFlag(widget, CAnnotation::eFlagHidden, value); });
 }
 
 QLX_EXPORT bool QlxPdfForms_Widget_GetLocked(TQlxPdfForms_Widget* widget) {
-    return HasFlags(widget, kLockedFlag, kLockedFlag);
+    return Barrier([&]() -> bool { return HasFlags(widget, kLockedFlag, kLockedFlag); });
 }
 
 QLX_EXPORT bool QlxPdfForms_Widget_SetLocked(TQlxPdfForms_Widget* widget, bool value) {
-    return ChangeFlag(widget, kLockedFlag, value);
+    return Barrier([&]() -> bool { return ChangeFlag(widget, kLockedFlag, value); });
 }
 
 QLX_EXPORT bool QlxPdfForms_Widget_GetNoPrint(TQlxPdfForms_Widget* widget) {
-    return HasFlags(widget, CAnnotation::eFlagPrint, 0);
+    return Barrier([&]() -> bool { return HasFlags(widget, CAnnotation::eFlagPrint, 0); });
 }
 
 // The widget's current page decides: one placed after the handle was made
 // reports its rectangle on that page.
 QLX_EXPORT bool QlxPdfForms_Widget_GetBoundingBox(TQlxPdfForms_Widget* widget, TQlxGeomReal_Rectangle* box) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(widget)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (box == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    PDF::CRect rect = widget->m_pWidget->GetRect();
-    const PDF::CPage_new* page = widget->m_pWidget->GetPage();
-    if (page != nullptr && !ToLogical(*page, rect)) return Refused(lastError, QLX_ERROR_CORRUPT);
-    *box = {rect.left, rect.bottom, rect.right, rect.top};
-    return true;
+    return Barrier([&]() -> bool {
+        ZAZ::CLastErrorSetter lastError;
+        if (!IsUsableHandle(widget)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+        if (box == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        PDF::CRect rect = widget->m_pWidget->GetRect();
+        const PDF::CPage_new* page = widget->m_pWidget->GetPage();
+        if (page != nullptr && !ToLogical(*page, rect)) return Refused(lastError, QLX_ERROR_CORRUPT);
+        *box = {rect.left, rect.bottom, rect.right, rect.top};
+        return true;
+    });
 }

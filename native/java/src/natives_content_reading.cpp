@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "calvorin_gantrel_barrier.h"
 #include "calvorin_gantrel_c.h"
 #include "jcommon/jniconvert.h"
 #include "jcommon/jniforward.h"
@@ -41,22 +42,28 @@ jobject MakeJPathSegment(JNIEnv* env, const TQlxPdfContent_PathSegment& segment)
 
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_pdf_content_Subpath_getStartPointNative(JNIEnv* env, jclass, jlong subpath) {
-    return RecordOut<TQlxGeomReal_Point>(
-        env,
-        [&](TQlxGeomReal_Point* point) { return QlxPdfContent_Subpath_GetStartPoint(FromJ(subpath), point); },
-        MakeJPoint);
+    return Barrier([&]() -> jobject {
+        return RecordOut<TQlxGeomReal_Point>(
+            env,
+            [&](TQlxGeomReal_Point* point) {
+                return QlxPdfContent_Subpath_GetStartPoint(FromJ(subpath), point);
+            },
+            MakeJPoint);
+    });
 }
 
 extern "C" JNIEXPORT jobject JNICALL Java_com_calvorin_gantrel_pdf_content_Subpath_getNative(JNIEnv* env,
                                                                                              jclass,
                                                                                              jlong subpath,
                                                                                              jint index) {
-    return RecordOut<TQlxPdfContent_PathSegment>(
-        env,
-        [&](TQlxPdfContent_PathSegment* segment) {
-            return QlxPdfContent_Subpath_Get(FromJ(subpath), index, segment);
-        },
-        MakeJPathSegment);
+    return Barrier([&]() -> jobject {
+        return RecordOut<TQlxPdfContent_PathSegment>(
+            env,
+            [&](TQlxPdfContent_PathSegment* segment) {
+                return QlxPdfContent_Subpath_Get(FromJ(subpath), index, segment);
+            },
+            MakeJPathSegment);
+    });
 }
 
 // ---- Texts, fragments and glyphs ----------------------------------------------------
@@ -64,50 +71,63 @@ extern "C" JNIEXPORT jobject JNICALL Java_com_calvorin_gantrel_pdf_content_Subpa
 extern "C" JNIEXPORT jlong JNICALL Java_com_calvorin_gantrel_pdf_content_Text_removeNative(JNIEnv*, jclass,
                                                                                            jlong text,
                                                                                            jint index) {
-    return RemoveFromList(static_cast<TQlxPdfContent_Text*>(FromJ(text)), index, QlxPdfContent_Text_Get,
-                          QlxPdfContent_Text_Remove);
+    return Barrier([&]() -> jlong {
+        return RemoveFromList(static_cast<TQlxPdfContent_Text*>(FromJ(text)), index, QlxPdfContent_Text_Get,
+                              QlxPdfContent_Text_Remove);
+    });
 }
 
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_pdf_content_TextFragment_getBoundingBoxNative(JNIEnv* env, jclass, jlong fragment) {
-    return RecordOut<TQlxGeomReal_Rectangle>(
-        env,
-        [&](TQlxGeomReal_Rectangle* box) {
-            return QlxPdfContent_TextFragment_GetBoundingBox(FromJ(fragment), box);
-        },
-        MakeJRectangle);
+    return Barrier([&]() -> jobject {
+        return RecordOut<TQlxGeomReal_Rectangle>(
+            env,
+            [&](TQlxGeomReal_Rectangle* box) {
+                return QlxPdfContent_TextFragment_GetBoundingBox(FromJ(fragment), box);
+            },
+            MakeJRectangle);
+    });
 }
 
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_pdf_content_TextFragment_getTransformNative(JNIEnv* env, jclass, jlong fragment) {
-    return RecordOut<TQlxGeomReal_AffineTransform>(
-        env,
-        [&](TQlxGeomReal_AffineTransform* transform) {
-            return QlxPdfContent_TextFragment_GetTransform(FromJ(fragment), transform);
-        },
-        MakeJAffineTransform);
+    return Barrier([&]() -> jobject {
+        return RecordOut<TQlxGeomReal_AffineTransform>(
+            env,
+            [&](TQlxGeomReal_AffineTransform* transform) {
+                return QlxPdfContent_TextFragment_GetTransform(FromJ(fragment), transform);
+            },
+            MakeJAffineTransform);
+    });
 }
 
 // The C function answers 0 when it fails, which gives an empty array.
 extern "C" JNIEXPORT jbyteArray JNICALL
 Java_com_calvorin_gantrel_pdf_content_TextFragment_getRawStringNative(JNIEnv* env, jclass, jlong fragment) {
-    return ByteArrayOut(env, [&](unsigned char* buffer, long long size) {
-        return static_cast<long long>(
-            QlxPdfContent_TextFragment_GetRawString(FromJ(fragment), buffer, static_cast<std::size_t>(size)));
+    return Barrier([&]() -> jbyteArray {
+        return ByteArrayOut(env, [&](unsigned char* buffer, long long size) {
+            return static_cast<long long>(QlxPdfContent_TextFragment_GetRawString(
+                FromJ(fragment), buffer, static_cast<std::size_t>(size)));
+        });
     });
 }
 
 extern "C" JNIEXPORT jlong JNICALL
 Java_com_calvorin_gantrel_pdf_content_TextFragment_removeNative(JNIEnv*, jclass, jlong fragment, jint index) {
-    return RemoveFromList(static_cast<TQlxPdfContent_TextFragment*>(FromJ(fragment)), index,
-                          QlxPdfContent_TextFragment_Get, QlxPdfContent_TextFragment_Remove);
+    return Barrier([&]() -> jlong {
+        return RemoveFromList(static_cast<TQlxPdfContent_TextFragment*>(FromJ(fragment)), index,
+                              QlxPdfContent_TextFragment_Get, QlxPdfContent_TextFragment_Remove);
+    });
 }
 
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_pdf_content_Glyph_getPositionNative(JNIEnv* env, jclass, jlong glyph) {
-    return RecordOut<TQlxGeomReal_Point>(
-        env, [&](TQlxGeomReal_Point* point) { return QlxPdfContent_Glyph_GetPosition(FromJ(glyph), point); },
-        MakeJPoint);
+    return Barrier([&]() -> jobject {
+        return RecordOut<TQlxGeomReal_Point>(
+            env,
+            [&](TQlxGeomReal_Point* point) { return QlxPdfContent_Glyph_GetPosition(FromJ(glyph), point); },
+            MakeJPoint);
+    });
 }
 
 // ---- Content elements ---------------------------------------------------------------
@@ -115,36 +135,44 @@ Java_com_calvorin_gantrel_pdf_content_Glyph_getPositionNative(JNIEnv* env, jclas
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_pdf_content_ContentElement_getBoundingBoxNative(JNIEnv* env, jclass,
                                                                           jlong element) {
-    return RecordOut<TQlxGeomReal_Rectangle>(
-        env,
-        [&](TQlxGeomReal_Rectangle* box) {
-            return QlxPdfContent_ContentElement_GetBoundingBox(FromJ(element), box);
-        },
-        MakeJRectangle);
+    return Barrier([&]() -> jobject {
+        return RecordOut<TQlxGeomReal_Rectangle>(
+            env,
+            [&](TQlxGeomReal_Rectangle* box) {
+                return QlxPdfContent_ContentElement_GetBoundingBox(FromJ(element), box);
+            },
+            MakeJRectangle);
+    });
 }
 
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_pdf_content_ContentElement_getTransformNative(JNIEnv* env, jclass, jlong element) {
-    return RecordOut<TQlxGeomReal_AffineTransform>(
-        env,
-        [&](TQlxGeomReal_AffineTransform* transform) {
-            return QlxPdfContent_ContentElement_GetTransform(FromJ(element), transform);
-        },
-        MakeJAffineTransform);
+    return Barrier([&]() -> jobject {
+        return RecordOut<TQlxGeomReal_AffineTransform>(
+            env,
+            [&](TQlxGeomReal_AffineTransform* transform) {
+                return QlxPdfContent_ContentElement_GetTransform(FromJ(element), transform);
+            },
+            MakeJAffineTransform);
+    });
 }
 
 extern "C" JNIEXPORT jboolean JNICALL Java_com_calvorin_gantrel_pdf_content_ContentElement_setTransformNative(
     JNIEnv*, jclass, jlong element, jdouble a, jdouble b, jdouble c, jdouble d, jdouble e, jdouble f) {
-    const TQlxGeomReal_AffineTransform transform{a, b, c, d, e, f};
-    return ToJ<jboolean>(QlxPdfContent_ContentElement_SetTransform(FromJ(element), &transform));
+    return Barrier([&]() -> jboolean {
+        const TQlxGeomReal_AffineTransform transform{a, b, c, d, e, f};
+        return ToJ<jboolean>(QlxPdfContent_ContentElement_SetTransform(FromJ(element), &transform));
+    });
 }
 
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_pdf_content_PathElement_getAlignmentBoxNative(JNIEnv* env, jclass, jlong element) {
-    return RecordOut<TQlxGeomReal_Rectangle>(
-        env,
-        [&](TQlxGeomReal_Rectangle* box) {
-            return QlxPdfContent_PathElement_GetAlignmentBox(FromJ(element), box);
-        },
-        MakeJRectangle);
+    return Barrier([&]() -> jobject {
+        return RecordOut<TQlxGeomReal_Rectangle>(
+            env,
+            [&](TQlxGeomReal_Rectangle* box) {
+                return QlxPdfContent_PathElement_GetAlignmentBox(FromJ(element), box);
+            },
+            MakeJRectangle);
+    });
 }

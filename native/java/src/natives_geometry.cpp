@@ -3,6 +3,7 @@
 // the Java object they are called on.
 #include <jni.h>
 
+#include "calvorin_gantrel_barrier.h"
 #include "calvorin_gantrel_c.h"
 #include "jcommon/jniconvert.h"
 #include "jcommon/jniforward.h"
@@ -78,104 +79,133 @@ jobject MapWithTransform(JNIEnv* env, jobject object, F map, M make) {
 extern "C" JNIEXPORT jboolean JNICALL Java_com_calvorin_gantrel_geometry_real_QuadrilateralList_addNative(
     JNIEnv*, jclass, jlong list, jdouble x1, jdouble y1, jdouble x2, jdouble y2, jdouble x3, jdouble y3,
     jdouble x4, jdouble y4) {
-    const auto quadrilateral = QuadrilateralIn(x1, y1, x2, y2, x3, y3, x4, y4);
-    return ToJ<jboolean>(QlxGeomReal_QuadrilateralList_Add(ListOf(list), &quadrilateral));
+    return Barrier([&]() -> jboolean {
+        const auto quadrilateral = QuadrilateralIn(x1, y1, x2, y2, x3, y3, x4, y4);
+        return ToJ<jboolean>(QlxGeomReal_QuadrilateralList_Add(ListOf(list), &quadrilateral));
+    });
 }
 
 extern "C" JNIEXPORT jobject JNICALL Java_com_calvorin_gantrel_geometry_real_QuadrilateralList_getNative(
     JNIEnv* env, jclass, jlong list, jint index) {
-    return TakeQuadrilateral(env, list, index, [] { return true; });
+    return Barrier([&]() -> jobject { return TakeQuadrilateral(env, list, index, [] { return true; }); });
 }
 
 extern "C" JNIEXPORT jobject JNICALL Java_com_calvorin_gantrel_geometry_real_QuadrilateralList_setNative(
     JNIEnv* env, jclass, jlong list, jint index, jdouble x1, jdouble y1, jdouble x2, jdouble y2, jdouble x3,
     jdouble y3, jdouble x4, jdouble y4) {
-    const auto quadrilateral = QuadrilateralIn(x1, y1, x2, y2, x3, y3, x4, y4);
-    return TakeQuadrilateral(env, list, index, [&] {
-        return QlxGeomReal_QuadrilateralList_Set(ListOf(list), index, &quadrilateral);
+    return Barrier([&]() -> jobject {
+        const auto quadrilateral = QuadrilateralIn(x1, y1, x2, y2, x3, y3, x4, y4);
+        return TakeQuadrilateral(env, list, index, [&] {
+            return QlxGeomReal_QuadrilateralList_Set(ListOf(list), index, &quadrilateral);
+        });
     });
 }
 
 extern "C" JNIEXPORT jobject JNICALL Java_com_calvorin_gantrel_geometry_real_QuadrilateralList_removeNative(
     JNIEnv* env, jclass, jlong list, jint index) {
-    return TakeQuadrilateral(env, list, index,
-                             [&] { return QlxGeomReal_QuadrilateralList_Remove(ListOf(list), index); });
+    return Barrier([&]() -> jobject {
+        return TakeQuadrilateral(env, list, index,
+                                 [&] { return QlxGeomReal_QuadrilateralList_Remove(ListOf(list), index); });
+    });
 }
 
 extern "C" JNIEXPORT jboolean JNICALL Java_com_calvorin_gantrel_geometry_real_AffineTransform_translateNative(
     JNIEnv* env, jobject self, jdouble tx, jdouble ty) {
-    return ChangeTransform(env, self,
-                           [&](auto* t) { return QlxGeomReal_AffineTransform_Translate(t, tx, ty); });
+    return Barrier([&]() -> jboolean {
+        return ChangeTransform(env, self,
+                               [&](auto* t) { return QlxGeomReal_AffineTransform_Translate(t, tx, ty); });
+    });
 }
 
 extern "C" JNIEXPORT jboolean JNICALL Java_com_calvorin_gantrel_geometry_real_AffineTransform_scaleNative(
     JNIEnv* env, jobject self, jdouble sx, jdouble sy) {
-    return ChangeTransform(env, self, [&](auto* t) { return QlxGeomReal_AffineTransform_Scale(t, sx, sy); });
+    return Barrier([&]() -> jboolean {
+        return ChangeTransform(env, self,
+                               [&](auto* t) { return QlxGeomReal_AffineTransform_Scale(t, sx, sy); });
+    });
 }
 
 extern "C" JNIEXPORT jboolean JNICALL Java_com_calvorin_gantrel_geometry_real_AffineTransform_rotateNative(
     JNIEnv* env, jobject self, jdouble angle, jboolean hasCenter, jdouble centerX, jdouble centerY) {
-    const TQlxGeomReal_Point center{centerX, centerY};
-    const TQlxGeomReal_Point* given = hasCenter != JNI_FALSE ? &center : nullptr;
-    return ChangeTransform(env, self,
-                           [&](auto* t) { return QlxGeomReal_AffineTransform_Rotate(t, given, angle); });
+    return Barrier([&]() -> jboolean {
+        const TQlxGeomReal_Point center{centerX, centerY};
+        const TQlxGeomReal_Point* given = hasCenter != JNI_FALSE ? &center : nullptr;
+        return ChangeTransform(env, self,
+                               [&](auto* t) { return QlxGeomReal_AffineTransform_Rotate(t, given, angle); });
+    });
 }
 
 extern "C" JNIEXPORT jboolean JNICALL Java_com_calvorin_gantrel_geometry_real_AffineTransform_skewNative(
     JNIEnv* env, jobject self, jdouble alpha, jdouble beta) {
-    return ChangeTransform(env, self,
-                           [&](auto* t) { return QlxGeomReal_AffineTransform_Skew(t, alpha, beta); });
+    return Barrier([&]() -> jboolean {
+        return ChangeTransform(env, self,
+                               [&](auto* t) { return QlxGeomReal_AffineTransform_Skew(t, alpha, beta); });
+    });
 }
 
 extern "C" JNIEXPORT jboolean JNICALL
 Java_com_calvorin_gantrel_geometry_real_AffineTransform_concatenateNative(JNIEnv* env, jobject self,
                                                                           jdouble a, jdouble b, jdouble c,
                                                                           jdouble d, jdouble e, jdouble f) {
-    const TQlxGeomReal_AffineTransform other{a, b, c, d, e, f};
-    return ChangeTransform(env, self,
-                           [&](auto* t) { return QlxGeomReal_AffineTransform_Concatenate(t, &other); });
+    return Barrier([&]() -> jboolean {
+        const TQlxGeomReal_AffineTransform other{a, b, c, d, e, f};
+        return ChangeTransform(env, self,
+                               [&](auto* t) { return QlxGeomReal_AffineTransform_Concatenate(t, &other); });
+    });
 }
 
 extern "C" JNIEXPORT jboolean JNICALL
 Java_com_calvorin_gantrel_geometry_real_AffineTransform_invertNative(JNIEnv* env, jobject self) {
-    return ChangeTransform(env, self, [](auto* t) { return QlxGeomReal_AffineTransform_Invert(t); });
+    return Barrier([&]() -> jboolean {
+        return ChangeTransform(env, self, [](auto* t) { return QlxGeomReal_AffineTransform_Invert(t); });
+    });
 }
 
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_geometry_real_AffineTransform_transformPointNative(JNIEnv* env, jobject self,
                                                                              jdouble x, jdouble y) {
-    const TQlxGeomReal_Point in{x, y};
-    return MapWithTransform<TQlxGeomReal_Point>(
-        env, self,
-        [&](auto* t, auto* out) { return QlxGeomReal_AffineTransform_TransformPoint(t, &in, out); },
-        MakeJPoint);
+    return Barrier([&]() -> jobject {
+        const TQlxGeomReal_Point in{x, y};
+        return MapWithTransform<TQlxGeomReal_Point>(
+            env, self,
+            [&](auto* t, auto* out) { return QlxGeomReal_AffineTransform_TransformPoint(t, &in, out); },
+            MakeJPoint);
+    });
 }
 
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_geometry_real_AffineTransform_transformRectangleNative(JNIEnv* env, jobject self,
                                                                                  jdouble left, jdouble bottom,
                                                                                  jdouble right, jdouble top) {
-    const TQlxGeomReal_Rectangle in{left, bottom, right, top};
-    return MapWithTransform<TQlxGeomReal_Quadrilateral>(
-        env, self,
-        [&](auto* t, auto* out) { return QlxGeomReal_AffineTransform_TransformRectangle(t, &in, out); },
-        MakeJQuadrilateral);
+    return Barrier([&]() -> jobject {
+        const TQlxGeomReal_Rectangle in{left, bottom, right, top};
+        return MapWithTransform<TQlxGeomReal_Quadrilateral>(
+            env, self,
+            [&](auto* t, auto* out) { return QlxGeomReal_AffineTransform_TransformRectangle(t, &in, out); },
+            MakeJQuadrilateral);
+    });
 }
 
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_geometry_real_AffineTransform_transformQuadrilateralNative(
     JNIEnv* env, jobject self, jdouble x1, jdouble y1, jdouble x2, jdouble y2, jdouble x3, jdouble y3,
     jdouble x4, jdouble y4) {
-    const auto in = QuadrilateralIn(x1, y1, x2, y2, x3, y3, x4, y4);
-    return MapWithTransform<TQlxGeomReal_Quadrilateral>(
-        env, self,
-        [&](auto* t, auto* out) { return QlxGeomReal_AffineTransform_TransformQuadrilateral(t, &in, out); },
-        MakeJQuadrilateral);
+    return Barrier([&]() -> jobject {
+        const auto in = QuadrilateralIn(x1, y1, x2, y2, x3, y3, x4, y4);
+        return MapWithTransform<TQlxGeomReal_Quadrilateral>(
+            env, self,
+            [&](auto* t, auto* out) {
+                return QlxGeomReal_AffineTransform_TransformQuadrilateral(t, &in, out);
+            },
+            MakeJQuadrilateral);
+    });
 }
 
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_geometry_real_AffineTransform_getIdentityNative(JNIEnv* env, jclass) {
-    TQlxGeomReal_AffineTransform identity{};
-    if (!QlxGeomReal_AffineTransform_GetIdentity(&identity)) return nullptr;
-    return MakeJAffineTransform(env, identity);
+    return Barrier([&]() -> jobject {
+        TQlxGeomReal_AffineTransform identity{};
+        if (!QlxGeomReal_AffineTransform_GetIdentity(&identity)) return nullptr;
+        return MakeJAffineTransform(env, identity);
+    });
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "calvorin_gantrel_barrier.h"
 #include "calvorin_gantrel_c.h"
 #include "jcommon/jniforward.h"
 #include "jcommon/jniguards.h"
@@ -39,42 +40,55 @@ bool CheckRange(JNIEnv* env, const CJByteArrayParamGuard& bytes, jbyteArray arra
 
 extern "C" JNIEXPORT jlong JNICALL Java_com_calvorin_gantrel_internal_NativeStream_getLengthNative(
     JNIEnv*, jclass, jlong handle, jlong callback) {
-    auto descriptor = Descriptor(handle, &TQlxSys_StreamDescriptor::getLength, callback);
-    return QlxSys_StreamDescriptor_GetLength(&descriptor);
+    return Barrier([&]() -> jlong {
+        auto descriptor = Descriptor(handle, &TQlxSys_StreamDescriptor::getLength, callback);
+        return QlxSys_StreamDescriptor_GetLength(&descriptor);
+    });
 }
 
 extern "C" JNIEXPORT jboolean JNICALL Java_com_calvorin_gantrel_internal_NativeStream_seekNative(
     JNIEnv*, jclass, jlong handle, jlong callback, jlong position) {
-    auto descriptor = Descriptor(handle, &TQlxSys_StreamDescriptor::seek, callback);
-    return ToJ<jboolean>(QlxSys_StreamDescriptor_Seek(&descriptor, position));
+    return Barrier([&]() -> jboolean {
+        auto descriptor = Descriptor(handle, &TQlxSys_StreamDescriptor::seek, callback);
+        return ToJ<jboolean>(QlxSys_StreamDescriptor_Seek(&descriptor, position));
+    });
 }
 
 extern "C" JNIEXPORT jlong JNICALL
 Java_com_calvorin_gantrel_internal_NativeStream_tellNative(JNIEnv*, jclass, jlong handle, jlong callback) {
-    auto descriptor = Descriptor(handle, &TQlxSys_StreamDescriptor::tell, callback);
-    return QlxSys_StreamDescriptor_Tell(&descriptor);
+    return Barrier([&]() -> jlong {
+        auto descriptor = Descriptor(handle, &TQlxSys_StreamDescriptor::tell, callback);
+        return QlxSys_StreamDescriptor_Tell(&descriptor);
+    });
 }
 
 extern "C" JNIEXPORT jint JNICALL Java_com_calvorin_gantrel_internal_NativeStream_readNative(
     JNIEnv* env, jclass, jlong handle, jlong callback, jbyteArray buffer, jint offset, jint length) {
-    CJByteArrayParamGuard bytes(env, buffer);
-    if (!CheckRange(env, bytes, buffer, offset, length)) return -1;
-    auto descriptor = Descriptor(handle, &TQlxSys_StreamDescriptor::read, callback);
-    jbyte* start = bytes.Elements() == nullptr ? nullptr : bytes.Elements() + offset;
-    return static_cast<jint>(QlxSys_StreamDescriptor_Read(&descriptor, start, static_cast<size_t>(length)));
+    return Barrier([&]() -> jint {
+        CJByteArrayParamGuard bytes(env, buffer);
+        if (!CheckRange(env, bytes, buffer, offset, length)) return -1;
+        auto descriptor = Descriptor(handle, &TQlxSys_StreamDescriptor::read, callback);
+        jbyte* start = bytes.Elements() == nullptr ? nullptr : bytes.Elements() + offset;
+        return static_cast<jint>(
+            QlxSys_StreamDescriptor_Read(&descriptor, start, static_cast<size_t>(length)));
+    });
 }
 
 extern "C" JNIEXPORT jlong JNICALL Java_com_calvorin_gantrel_internal_NativeStream_writeNative(
     JNIEnv* env, jclass, jlong handle, jlong callback, jbyteArray buffer, jint offset, jint length) {
-    CJByteArrayParamGuard bytes(env, buffer);
-    if (!CheckRange(env, bytes, buffer, offset, length)) return -1;
-    auto descriptor = Descriptor(handle, &TQlxSys_StreamDescriptor::write, callback);
-    const jbyte* start = bytes.Elements() == nullptr ? nullptr : bytes.Elements() + offset;
-    return QlxSys_StreamDescriptor_Write(&descriptor, start, static_cast<size_t>(length));
+    return Barrier([&]() -> jlong {
+        CJByteArrayParamGuard bytes(env, buffer);
+        if (!CheckRange(env, bytes, buffer, offset, length)) return -1;
+        auto descriptor = Descriptor(handle, &TQlxSys_StreamDescriptor::write, callback);
+        const jbyte* start = bytes.Elements() == nullptr ? nullptr : bytes.Elements() + offset;
+        return QlxSys_StreamDescriptor_Write(&descriptor, start, static_cast<size_t>(length));
+    });
 }
 
 extern "C" JNIEXPORT void JNICALL
 Java_com_calvorin_gantrel_internal_NativeStream_closeNative(JNIEnv*, jclass, jlong handle, jlong callback) {
-    auto descriptor = Descriptor(handle, &TQlxSys_StreamDescriptor::release, callback);
-    QlxSys_StreamDescriptor_Release(&descriptor);
+    return Barrier([&]() -> void {
+        auto descriptor = Descriptor(handle, &TQlxSys_StreamDescriptor::release, callback);
+        QlxSys_StreamDescriptor_Release(&descriptor);
+    });
 }

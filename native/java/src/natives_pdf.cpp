@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "calvorin_gantrel_barrier.h"
 #include "calvorin_gantrel_c.h"
 #include "jcommon/jniconvert.h"
 #include "jcommon/jniforward.h"
@@ -33,38 +34,47 @@ jobject BoxOut(JNIEnv* env, jlong page, F get) {
 extern "C" JNIEXPORT jlong JNICALL Java_com_calvorin_gantrel_pdf_Document_openNative(JNIEnv* env, jclass,
                                                                                      jobject stream,
                                                                                      jstring password) {
-    const CJStringParamGuard text(env, password);
-    if (!text.Ok()) return 0;
-    const CJStreamParam descriptor(env, stream);
-    return ToJ<jlong>(QlxPdf_Document_OpenW(descriptor.Get(), text.Chars()));
+    return Barrier([&]() -> jlong {
+        const CJStringParamGuard text(env, password);
+        if (!text.Ok()) return 0;
+        const CJStreamParam descriptor(env, stream);
+        return ToJ<jlong>(QlxPdf_Document_OpenW(descriptor.Get(), text.Chars()));
+    });
 }
 
 extern "C" JNIEXPORT jlong JNICALL Java_com_calvorin_gantrel_pdf_Document_openWithFdfNative(
     JNIEnv* env, jclass, jobject stream, jobject fdfStream, jstring password) {
-    const CJStringParamGuard text(env, password);
-    if (!text.Ok()) return 0;
-    const CJStreamParam descriptor(env, stream);
-    const CJStreamParam fdfDescriptor(env, fdfStream);
-    return ToJ<jlong>(QlxPdf_Document_OpenWithFdfW(descriptor.Get(), fdfDescriptor.Get(), text.Chars()));
+    return Barrier([&]() -> jlong {
+        const CJStringParamGuard text(env, password);
+        if (!text.Ok()) return 0;
+        const CJStreamParam descriptor(env, stream);
+        const CJStreamParam fdfDescriptor(env, fdfStream);
+        return ToJ<jlong>(QlxPdf_Document_OpenWithFdfW(descriptor.Get(), fdfDescriptor.Get(), text.Chars()));
+    });
 }
 
 extern "C" JNIEXPORT jlong JNICALL
 Java_com_calvorin_gantrel_pdf_Document_createNative(JNIEnv* env, jclass, jobject stream, jint conformance,
                                                     jboolean conformanceIsNull, jlong encryption, jobject) {
-    const CJStreamParam descriptor(env, stream);
-    const TQlxPdf_Conformance value = conformance;
-    return ToJ<jlong>(
-        QlxPdf_Document_Create(descriptor.Get(), ConformanceIn(value, conformanceIsNull), FromJ(encryption)));
+    return Barrier([&]() -> jlong {
+        const CJStreamParam descriptor(env, stream);
+        const TQlxPdf_Conformance value = conformance;
+        return ToJ<jlong>(QlxPdf_Document_Create(descriptor.Get(), ConformanceIn(value, conformanceIsNull),
+                                                 FromJ(encryption)));
+    });
 }
 
 extern "C" JNIEXPORT jlong JNICALL Java_com_calvorin_gantrel_pdf_Document_createWithFdfNative(
     JNIEnv* env, jclass, jobject stream, jobject fdfStream, jint conformance, jboolean conformanceIsNull,
     jlong encryption, jobject) {
-    const CJStreamParam descriptor(env, stream);
-    const CJStreamParam fdfDescriptor(env, fdfStream);
-    const TQlxPdf_Conformance value = conformance;
-    return ToJ<jlong>(QlxPdf_Document_CreateWithFdf(
-        descriptor.Get(), fdfDescriptor.Get(), ConformanceIn(value, conformanceIsNull), FromJ(encryption)));
+    return Barrier([&]() -> jlong {
+        const CJStreamParam descriptor(env, stream);
+        const CJStreamParam fdfDescriptor(env, fdfStream);
+        const TQlxPdf_Conformance value = conformance;
+        return ToJ<jlong>(QlxPdf_Document_CreateWithFdf(descriptor.Get(), fdfDescriptor.Get(),
+                                                        ConformanceIn(value, conformanceIsNull),
+                                                        FromJ(encryption)));
+    });
 }
 
 // Java's bounds, first included and last excluded, become an index and a
@@ -74,48 +84,56 @@ extern "C" JNIEXPORT jlong JNICALL Java_com_calvorin_gantrel_pdf_PageList_getRan
                                                                                          jlong list,
                                                                                          jint fromIndex,
                                                                                          jint toIndex) {
-    const long long count = static_cast<long long>(toIndex) - fromIndex;
-    const int passed = count < INT_MIN || count > INT_MAX ? -1 : static_cast<int>(count);
-    return ToJ<jlong>(QlxPdf_PageList_GetRange(FromJ(list), fromIndex, passed));
+    return Barrier([&]() -> jlong {
+        const long long count = static_cast<long long>(toIndex) - fromIndex;
+        const int passed = count < INT_MIN || count > INT_MAX ? -1 : static_cast<int>(count);
+        return ToJ<jlong>(QlxPdf_PageList_GetRange(FromJ(list), fromIndex, passed));
+    });
 }
 
 extern "C" JNIEXPORT jlong JNICALL Java_com_calvorin_gantrel_pdf_Page_createNative(JNIEnv*, jclass,
                                                                                    jlong document, jobject,
                                                                                    jdouble width,
                                                                                    jdouble height) {
-    const TQlxGeomReal_Size size{width, height};
-    return ToJ<jlong>(QlxPdf_Page_Create(FromJ(document), &size));
+    return Barrier([&]() -> jlong {
+        const TQlxGeomReal_Size size{width, height};
+        return ToJ<jlong>(QlxPdf_Page_Create(FromJ(document), &size));
+    });
 }
 
 extern "C" JNIEXPORT jboolean JNICALL Java_com_calvorin_gantrel_pdf_Page_updateSizeNative(
     JNIEnv*, jclass, jlong page, jdouble left, jdouble bottom, jdouble right, jdouble top) {
-    const TQlxGeomReal_Rectangle box{left, bottom, right, top};
-    return ToJ<jboolean>(QlxPdf_Page_UpdateSize(FromJ(page), &box));
+    return Barrier([&]() -> jboolean {
+        const TQlxGeomReal_Rectangle box{left, bottom, right, top};
+        return ToJ<jboolean>(QlxPdf_Page_UpdateSize(FromJ(page), &box));
+    });
 }
 
 extern "C" JNIEXPORT jobject JNICALL Java_com_calvorin_gantrel_pdf_Page_getSizeNative(JNIEnv* env, jclass,
                                                                                       jlong page) {
-    TQlxGeomReal_Size size{};
-    if (!QlxPdf_Page_GetSize(FromJ(page), &size)) return nullptr;
-    return MakeJSize(env, size);
+    return Barrier([&]() -> jobject {
+        TQlxGeomReal_Size size{};
+        if (!QlxPdf_Page_GetSize(FromJ(page), &size)) return nullptr;
+        return MakeJSize(env, size);
+    });
 }
 
 extern "C" JNIEXPORT jobject JNICALL Java_com_calvorin_gantrel_pdf_Page_getMediaBoxNative(JNIEnv* env, jclass,
                                                                                           jlong page) {
-    return BoxOut(env, page, QlxPdf_Page_GetMediaBox);
+    return Barrier([&]() -> jobject { return BoxOut(env, page, QlxPdf_Page_GetMediaBox); });
 }
 
 extern "C" JNIEXPORT jobject JNICALL Java_com_calvorin_gantrel_pdf_Page_getBleedBoxNative(JNIEnv* env, jclass,
                                                                                           jlong page) {
-    return BoxOut(env, page, QlxPdf_Page_GetBleedBox);
+    return Barrier([&]() -> jobject { return BoxOut(env, page, QlxPdf_Page_GetBleedBox); });
 }
 
 extern "C" JNIEXPORT jobject JNICALL Java_com_calvorin_gantrel_pdf_Page_getTrimBoxNative(JNIEnv* env, jclass,
                                                                                          jlong page) {
-    return BoxOut(env, page, QlxPdf_Page_GetTrimBox);
+    return Barrier([&]() -> jobject { return BoxOut(env, page, QlxPdf_Page_GetTrimBox); });
 }
 
 extern "C" JNIEXPORT jobject JNICALL Java_com_calvorin_gantrel_pdf_Page_getArtBoxNative(JNIEnv* env, jclass,
                                                                                         jlong page) {
-    return BoxOut(env, page, QlxPdf_Page_GetArtBox);
+    return Barrier([&]() -> jobject { return BoxOut(env, page, QlxPdf_Page_GetArtBox); });
 }

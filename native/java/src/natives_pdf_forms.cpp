@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "calvorin_gantrel_barrier.h"
 #include "calvorin_gantrel_c.h"
 #include "jcommon/jniconvert.h"
 #include "jcommon/jniforward.h"
@@ -17,71 +18,90 @@ using namespace PDF::Java;
 
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_pdf_forms_Widget_getBoundingBoxNative(JNIEnv* env, jclass, jlong widget) {
-    TQlxGeomReal_Rectangle box{};
-    if (!QlxPdfForms_Widget_GetBoundingBox(FromJ(widget), &box)) return nullptr;
-    return MakeJRectangle(env, box);
+    return Barrier([&]() -> jobject {
+        TQlxGeomReal_Rectangle box{};
+        if (!QlxPdfForms_Widget_GetBoundingBox(FromJ(widget), &box)) return nullptr;
+        return MakeJRectangle(env, box);
+    });
 }
 
 extern "C" JNIEXPORT jlong JNICALL Java_com_calvorin_gantrel_pdf_forms_Field_addNewWidgetNative(
     JNIEnv*, jclass, jlong field, jdouble left, jdouble bottom, jdouble right, jdouble top) {
-    const TQlxGeomReal_Rectangle box{left, bottom, right, top};
-    return ToJ<jlong>(QlxPdfForms_Field_AddNewWidget(FromJ(field), &box));
+    return Barrier([&]() -> jlong {
+        const TQlxGeomReal_Rectangle box{left, bottom, right, top};
+        return ToJ<jlong>(QlxPdfForms_Field_AddNewWidget(FromJ(field), &box));
+    });
 }
 
 extern "C" JNIEXPORT jlong JNICALL Java_com_calvorin_gantrel_pdf_forms_RadioButton_addNewWidgetNative(
     JNIEnv*, jclass, jlong button, jdouble left, jdouble bottom, jdouble right, jdouble top) {
-    const TQlxGeomReal_Rectangle box{left, bottom, right, top};
-    return ToJ<jlong>(QlxPdfForms_RadioButton_AddNewWidget(FromJ(button), &box));
+    return Barrier([&]() -> jlong {
+        const TQlxGeomReal_Rectangle box{left, bottom, right, top};
+        return ToJ<jlong>(QlxPdfForms_RadioButton_AddNewWidget(FromJ(button), &box));
+    });
 }
 
 // An automatic size (0) reads as no size: null.
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_pdf_forms_TextField_getFontSizeNative(JNIEnv* env, jclass, jlong field) {
-    double size = 0;
-    if (!QlxPdfForms_TextField_GetFontSize(FromJ(field), &size)) return nullptr;
-    return MakeJPrimitiveTypeDouble(env, &size);
+    return Barrier([&]() -> jobject {
+        double size = 0;
+        if (!QlxPdfForms_TextField_GetFontSize(FromJ(field), &size)) return nullptr;
+        return MakeJPrimitiveTypeDouble(env, &size);
+    });
 }
 
 // Null passes no size, which the C function takes as automatic.
 extern "C" JNIEXPORT jboolean JNICALL Java_com_calvorin_gantrel_pdf_forms_TextField_setFontSizeNative(
     JNIEnv* env, jclass, jlong field, jobject size) {
-    double value = 0;
-    double* given = nullptr;
-    MakeCPrimitiveTypeDouble(env, size, value, given);
-    return ToJ<jboolean>(QlxPdfForms_TextField_SetFontSize(FromJ(field), given));
+    return Barrier([&]() -> jboolean {
+        double value = 0;
+        double* given = nullptr;
+        MakeCPrimitiveTypeDouble(env, size, value, given);
+        return ToJ<jboolean>(QlxPdfForms_TextField_SetFontSize(FromJ(field), given));
+    });
 }
 
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_pdf_forms_GeneralTextField_getMaxLengthNative(JNIEnv* env, jclass, jlong field) {
-    int32_t length = 0;
-    if (!QlxPdfForms_GeneralTextField_GetMaxLength(FromJ(field), &length)) return nullptr;
-    const int value = length;
-    return MakeJPrimitiveTypeInteger(env, &value);
+    return Barrier([&]() -> jobject {
+        int32_t length = 0;
+        if (!QlxPdfForms_GeneralTextField_GetMaxLength(FromJ(field), &length)) return nullptr;
+        const int value = length;
+        return MakeJPrimitiveTypeInteger(env, &value);
+    });
 }
 
 // Null passes no length, which removes the maximum.
 extern "C" JNIEXPORT jboolean JNICALL Java_com_calvorin_gantrel_pdf_forms_GeneralTextField_setMaxLengthNative(
     JNIEnv* env, jclass, jlong field, jobject maxLength) {
-    int value = 0;
-    int* given = nullptr;
-    MakeCPrimitiveTypeInteger(env, maxLength, value, given);
-    const int32_t length = value;
-    return ToJ<jboolean>(
-        QlxPdfForms_GeneralTextField_SetMaxLength(FromJ(field), given != nullptr ? &length : nullptr));
+    return Barrier([&]() -> jboolean {
+        int value = 0;
+        int* given = nullptr;
+        MakeCPrimitiveTypeInteger(env, maxLength, value, given);
+        const int32_t length = value;
+        return ToJ<jboolean>(
+            QlxPdfForms_GeneralTextField_SetMaxLength(FromJ(field), given != nullptr ? &length : nullptr));
+    });
 }
 
 extern "C" JNIEXPORT jlong JNICALL
 Java_com_calvorin_gantrel_pdf_forms_ChoiceItemList_removeNative(JNIEnv*, jclass, jlong list, jint index) {
-    TQlxPdfForms_ChoiceItemList* items = FromJ(list);
-    return RemoveFromList(items, index, &QlxPdfForms_ChoiceItemList_Get, &QlxPdfForms_ChoiceItemList_Remove);
+    return Barrier([&]() -> jlong {
+        TQlxPdfForms_ChoiceItemList* items = FromJ(list);
+        return RemoveFromList(items, index, &QlxPdfForms_ChoiceItemList_Get,
+                              &QlxPdfForms_ChoiceItemList_Remove);
+    });
 }
 
 // The signing date as the signature data claim it, nothing verified.
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_pdf_forms_SignedSignatureField_getDateNative(JNIEnv* env, jclass, jlong field) {
-    TQlxSys_Date date{};
-    if (!QlxPdfForms_SignedSignatureField_GetDate(FromJ(field), &date)) return nullptr;
-    return MakeJOffsetDateTime(env, &date);
+    return Barrier([&]() -> jobject {
+        TQlxSys_Date date{};
+        if (!QlxPdfForms_SignedSignatureField_GetDate(FromJ(field), &date)) return nullptr;
+        return MakeJOffsetDateTime(env, &date);
+    });
 }
 
 // The C function answers 0 on every failure, so a failure gives an empty
@@ -89,8 +109,10 @@ Java_com_calvorin_gantrel_pdf_forms_SignedSignatureField_getDateNative(JNIEnv* e
 extern "C" JNIEXPORT jbyteArray JNICALL
 Java_com_calvorin_gantrel_pdf_forms_SignedSignatureField_getSignatureContentsNative(JNIEnv* env, jclass,
                                                                                     jlong field) {
-    return ByteArrayOut(env, [&](unsigned char* buffer, long long size) {
-        return static_cast<long long>(QlxPdfForms_SignedSignatureField_GetSignatureContents(
-            FromJ(field), buffer, static_cast<size_t>(size)));
+    return Barrier([&]() -> jbyteArray {
+        return ByteArrayOut(env, [&](unsigned char* buffer, long long size) {
+            return static_cast<long long>(QlxPdfForms_SignedSignatureField_GetSignatureContents(
+                FromJ(field), buffer, static_cast<size_t>(size)));
+        });
     });
 }

@@ -4,6 +4,7 @@
 // and the XMP packet and embedded data handed out as library streams.
 #include <jni.h>
 
+#include "calvorin_gantrel_barrier.h"
 #include "calvorin_gantrel_c.h"
 #include "jcommon/jniconvert.h"
 #include "jcommon/jniforward.h"
@@ -41,10 +42,12 @@ jobject StreamOut(JNIEnv* env, jlong handle, F get) {
 
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_pdf_Document_getPermissionsNative(JNIEnv* env, jclass, jlong document) {
-    TQlxPdf_Permission permissions = 0;
-    if (!QlxPdf_Document_GetPermissions(FromJ(document), &permissions)) return nullptr;
-    const int value = permissions;
-    return MakeJPrimitiveTypeInteger(env, &value);
+    return Barrier([&]() -> jobject {
+        TQlxPdf_Permission permissions = 0;
+        if (!QlxPdf_Document_GetPermissions(FromJ(document), &permissions)) return nullptr;
+        const int value = permissions;
+        return MakeJPrimitiveTypeInteger(env, &value);
+    });
 }
 
 // A null stream, or one lacking the stream methods, passes no descriptor:
@@ -52,57 +55,73 @@ Java_com_calvorin_gantrel_pdf_Document_getPermissionsNative(JNIEnv* env, jclass,
 extern "C" JNIEXPORT jlong JNICALL Java_com_calvorin_gantrel_pdf_Metadata_createNative(JNIEnv* env, jclass,
                                                                                        jlong document,
                                                                                        jobject, jobject xmp) {
-    const CJStreamParam descriptor(env, xmp);
-    return ToJ<jlong>(QlxPdf_Metadata_Create(FromJ(document), descriptor.Get()));
+    return Barrier([&]() -> jlong {
+        const CJStreamParam descriptor(env, xmp);
+        return ToJ<jlong>(QlxPdf_Metadata_Create(FromJ(document), descriptor.Get()));
+    });
 }
 
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_pdf_Metadata_getCreationDateNative(JNIEnv* env, jclass, jlong metadata) {
-    return DateOut<TQlxPdf_Metadata>(env, metadata, QlxPdf_Metadata_GetCreationDate);
+    return Barrier([&]() -> jobject {
+        return DateOut<TQlxPdf_Metadata>(env, metadata, QlxPdf_Metadata_GetCreationDate);
+    });
 }
 
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_pdf_Metadata_getModificationDateNative(JNIEnv* env, jclass, jlong metadata) {
-    return DateOut<TQlxPdf_Metadata>(env, metadata, QlxPdf_Metadata_GetModificationDate);
+    return Barrier([&]() -> jobject {
+        return DateOut<TQlxPdf_Metadata>(env, metadata, QlxPdf_Metadata_GetModificationDate);
+    });
 }
 
 extern "C" JNIEXPORT jboolean JNICALL Java_com_calvorin_gantrel_pdf_Metadata_setCreationDateNative(
     JNIEnv*, jclass, jlong metadata, jboolean dateIsNull, jint year, jint month, jint day, jint hour,
     jint minute, jint second, jint offsetSeconds) {
-    TQlxSys_Date date{};
-    const TQlxSys_Date* given =
-        DateIn(date, dateIsNull, year, month, day, hour, minute, second, offsetSeconds);
-    return ToJ<jboolean>(QlxPdf_Metadata_SetCreationDate(FromJ(metadata), given));
+    return Barrier([&]() -> jboolean {
+        TQlxSys_Date date{};
+        const TQlxSys_Date* given =
+            DateIn(date, dateIsNull, year, month, day, hour, minute, second, offsetSeconds);
+        return ToJ<jboolean>(QlxPdf_Metadata_SetCreationDate(FromJ(metadata), given));
+    });
 }
 
 extern "C" JNIEXPORT jobject JNICALL Java_com_calvorin_gantrel_pdf_Metadata_getXmpNative(JNIEnv* env, jclass,
                                                                                          jlong metadata) {
-    return StreamOut<TQlxPdf_Metadata>(env, metadata, QlxPdf_Metadata_GetXmp);
+    return Barrier(
+        [&]() -> jobject { return StreamOut<TQlxPdf_Metadata>(env, metadata, QlxPdf_Metadata_GetXmp); });
 }
 
 extern "C" JNIEXPORT jlong JNICALL Java_com_calvorin_gantrel_pdf_FileReference_createNative(
     JNIEnv* env, jclass, jlong document, jobject, jobject data, jstring name, jstring mediaType,
     jstring description, jboolean dateIsNull, jint year, jint month, jint day, jint hour, jint minute,
     jint second, jint offsetSeconds) {
-    const CJStringParamGuard nameText(env, name);
-    const CJStringParamGuard mediaTypeText(env, mediaType);
-    const CJStringParamGuard descriptionText(env, description);
-    if (!nameText.Ok() || !mediaTypeText.Ok() || !descriptionText.Ok()) return 0;
-    TQlxSys_Date date{};
-    const TQlxSys_Date* given =
-        DateIn(date, dateIsNull, year, month, day, hour, minute, second, offsetSeconds);
-    const CJStreamParam descriptor(env, data);
-    return ToJ<jlong>(QlxPdf_FileReference_CreateW(FromJ(document), descriptor.Get(), nameText.Chars(),
-                                                   mediaTypeText.Chars(), descriptionText.Chars(), given));
+    return Barrier([&]() -> jlong {
+        const CJStringParamGuard nameText(env, name);
+        const CJStringParamGuard mediaTypeText(env, mediaType);
+        const CJStringParamGuard descriptionText(env, description);
+        if (!nameText.Ok() || !mediaTypeText.Ok() || !descriptionText.Ok()) return 0;
+        TQlxSys_Date date{};
+        const TQlxSys_Date* given =
+            DateIn(date, dateIsNull, year, month, day, hour, minute, second, offsetSeconds);
+        const CJStreamParam descriptor(env, data);
+        return ToJ<jlong>(QlxPdf_FileReference_CreateW(FromJ(document), descriptor.Get(), nameText.Chars(),
+                                                       mediaTypeText.Chars(), descriptionText.Chars(),
+                                                       given));
+    });
 }
 
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_pdf_FileReference_getModificationDateNative(JNIEnv* env, jclass, jlong file) {
-    return DateOut<TQlxPdf_FileReference>(env, file, QlxPdf_FileReference_GetModificationDate);
+    return Barrier([&]() -> jobject {
+        return DateOut<TQlxPdf_FileReference>(env, file, QlxPdf_FileReference_GetModificationDate);
+    });
 }
 
 extern "C" JNIEXPORT jobject JNICALL Java_com_calvorin_gantrel_pdf_FileReference_getDataNative(JNIEnv* env,
                                                                                                jclass,
                                                                                                jlong file) {
-    return StreamOut<TQlxPdf_FileReference>(env, file, QlxPdf_FileReference_GetData);
+    return Barrier([&]() -> jobject {
+        return StreamOut<TQlxPdf_FileReference>(env, file, QlxPdf_FileReference_GetData);
+    });
 }

@@ -159,6 +159,8 @@ std::string CopyDocument(const std::string& bytes, ZAZ::IErrorContext* context) 
         return target.Close();
     } catch (const ZAZ::CError&) {
         return "";
+    } catch (const ZAZ::CError*) {
+        return "";
     }
 }
 

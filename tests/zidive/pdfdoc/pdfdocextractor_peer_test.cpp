@@ -63,7 +63,7 @@ std::string CopyPages(const std::string& bytes, std::vector<int>& refused) {
             for (DOC::COperator op = extractor->GetNext(); op.GetKind() != DOC::COperator::eNone;
                  op = extractor->GetNext())
                 generator->Append(std::move(op));
-        } catch (const ZAZ::CError&) {
+        } catch (const ZAZ::CError*) {
             refused.push_back(number);
         }
         copy->Finalize();

@@ -241,9 +241,9 @@ TEST(AdapterFont, FontsWithoutDescriptorTakeTheMetricsOfAStandardFont) {
     try {
         font->GetMetrics(metrics);
         ADD_FAILURE() << "no error";
-    } catch (const ZAZ::CError& error) {
-        EXPECT_EQ(error.GetErrorCode(), kUnknownFatalError);
-        EXPECT_TRUE(error.GetProperties().empty());
+    } catch (const ZAZ::CError* error) {
+        EXPECT_EQ(error->GetErrorCode(), kUnknownFatalError);
+        EXPECT_TRUE(error->GetProperties().empty());
     }
     EXPECT_EQ(metrics.m_nWeight, 123);
 }

@@ -47,7 +47,7 @@ void ExpectForgotten(CFont& font) {
     font.Finalize();
     if (dynamic_cast<CType3Font*>(&font) == nullptr) {
         DOC::CFontMetrics metrics;
-        EXPECT_THROW(font.GetMetrics(metrics), ZAZ::CError);
+        EXPECT_THROW(font.GetMetrics(metrics), const ZAZ::CError*);
     }
     if (auto* stream = dynamic_cast<CStreamFont*>(&font)) {
         EXPECT_EQ(stream->GetFontFile(), nullptr);

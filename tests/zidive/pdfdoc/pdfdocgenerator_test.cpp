@@ -91,8 +91,8 @@ struct CFixture {
                 new CContentGenerator(document.Get(), content.Get(), &handler, stream.Get());
             try {
                 steps(*generator);
-            } catch (const ZAZ::CError& error) {
-                thrown.push_back(error.GetErrorCode());
+            } catch (const ZAZ::CError* error) {
+                thrown.push_back(error->GetErrorCode());
             }
         }
         return content->m_text;
@@ -869,7 +869,7 @@ TEST(AdapterGenerator, RefusedTextPaintClosesTheTextObject) {
         auto fragments =
             Fragments(Fragment(font.Get(), 0, 0, {{"a", 0}}), Fragment(font.Get(), 0, 0, {{"b", 0}}));
         fragments.back()->m_fill.m_paint = Paint(f.Space(DOC::IColorSpace::eDeviceRGB), {1});
-        EXPECT_THROW(g.Append(TextOperator(std::move(fragments))), ZAZ::CError);
+        EXPECT_THROW(g.Append(TextOperator(std::move(fragments))), const ZAZ::CError*);
         g.Append(DOC::COperator(std::make_unique<DOC::CPaintPathParams>(Filled(square.Get(), f.Gray(0)))));
     });
     EXPECT_EQ(content, "BT\n/F0 12 Tf\n3 Tr\n(a) Tj\nET\n0 g\n10 10 m\n20 10 l\n20 20 l\n10 20 l\nh\nf\n");

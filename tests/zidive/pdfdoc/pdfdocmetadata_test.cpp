@@ -131,8 +131,8 @@ void ExpectRefused(DOC::IGenerator<DOC::CMetadataEntry>& generator, DOC::CTempMe
     try {
         generator.Append(std::move(entry));
         ADD_FAILURE() << "appended";
-    } catch (const ZAZ::CError& error) {
-        EXPECT_EQ(error.GetErrorCode(), 0x8030FFFFu);
+    } catch (const ZAZ::CError* error) {
+        EXPECT_EQ(error->GetErrorCode(), 0x8030FFFFu);
     }
     EXPECT_EQ(log.Count(record), 1) << record;
 }

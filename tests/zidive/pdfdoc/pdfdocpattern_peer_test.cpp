@@ -232,7 +232,8 @@ TEST(PatternPeer, ForeignOrIncompletePaintsAreRefused) {
     const DOC::CPaint paints[] = {Paint(nullptr, {}, foreign.Get()), Paint(nullptr, {}, stencil.Get()),
                                   masked, singularMask};
     pages.AddPage([&](DOC::IGenerator<DOC::COperator>& page) {
-        for (const DOC::CPaint& paint : paints) EXPECT_THROW(Fill(page, 0, 0, 10, 10, paint), ZAZ::CError);
+        for (const DOC::CPaint& paint : paints)
+            EXPECT_THROW(Fill(page, 0, 0, 10, 10, paint), const ZAZ::CError*);
     });
     const ZAZ::CObjectPtr<CDocument> reread = OpenBytes(pages.made.Close());
     const PDF::CByteStreamPtr content = reread->GetPage(1)->GetStream();

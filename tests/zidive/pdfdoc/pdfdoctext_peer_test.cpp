@@ -299,7 +299,7 @@ TEST(AdapterGeneratorPeer, TextAsPeersReadPlaceAndDrawIt) {
         for (const double number : {NAN, INFINITY}) {
             auto params = std::make_unique<DOC::CPaintTextParams>(true);
             params->m_fragments.push_back(text.Fragment(text.Helvetica(), number, 20, 20, {{"refused", 0}}));
-            EXPECT_THROW(generator.Append(DOC::COperator(std::move(params))), ZAZ::CError);
+            EXPECT_THROW(generator.Append(DOC::COperator(std::move(params))), const ZAZ::CError*);
         }
         auto params = std::make_unique<DOC::CPaintTextParams>(true);
         params->m_fragments.push_back(foreign.Fragment(foreign.Helvetica(), 12, 20, 20, {{"foreign", 0}}));

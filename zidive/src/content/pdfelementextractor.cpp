@@ -199,6 +199,9 @@ ZAZ::CObjectPtr<CElement> CContentExtractor::PaintText(DOC::COperator op,
     if (params.m_fragments.empty()) return nullptr;
     try {
         return new CTextElement(terminal, std::move(op), m_pCache, m_pContext, ocm);
+    } catch (const ZAZ::IError* error) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Failed to load text element (skipping): {}",
+                       MessageOf(*const_cast<ZAZ::IError*>(error)));
     } catch (ZAZ::IError& error) {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Failed to load text element (skipping): {}",
                        MessageOf(error));

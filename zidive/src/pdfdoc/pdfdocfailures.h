@@ -21,10 +21,20 @@ inline void ReportNotImplemented(ZAZ::IErrorContext* context, const char* featur
     ZAZ::IErrorContext::ReportError(context, error);
 }
 
-// For states an operation cannot go on from: logs message, then throws.
+// The error of a state an operation cannot go on from. It is thrown as the
+// library throws its errors, as a const ZAZ::CError*: one object made once
+// and never deleted, which catchers only read (they delete no error they
+// catch).
+inline const ZAZ::CError* FatalError() {
+    static const ZAZ::CError* const error = new ZAZ::CError(kUnknownFatalError);
+    return error;
+}
+
+// For states an operation cannot go on from: logs message, then throws
+// FatalError().
 [[noreturn]] inline void ThrowFatal(const char* message) {
     CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "{}", message);
-    throw ZAZ::CError(kUnknownFatalError);
+    throw FatalError();
 }
 
 }  // namespace PDFDOC

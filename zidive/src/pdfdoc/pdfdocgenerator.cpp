@@ -110,7 +110,7 @@ PDF::CResources& ResourcesOf(IContent* content) {
 }
 
 void Throw(bool written) {
-    if (!written) throw ZAZ::CError(kUnknownFatalError);
+    if (!written) throw FatalError();
 }
 
 // The numbers of a fragment, which the writer would print as 0 (NaN) or

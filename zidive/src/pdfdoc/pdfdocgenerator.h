@@ -4,9 +4,9 @@
 // which pending parameters to set; the writer writes what changed before
 // each painting operator.
 //
-// Refusals throw ZAZ::CError 0x8030FFFF after an error-level log record,
-// before anything of the refused operator is written: a paint without a
-// colour space that can be written (or whose colour has not its components),
+// Refusals throw FatalError() (a const ZAZ::CError*, 0x8030FFFF) after an
+// error-level log record, before anything of the refused operator is
+// written: a paint without a colour space that can be written (or whose colour has not its components),
 // colour that uncoloured content may not have, a number that is not finite,
 // a value PDF has no operand for (a blend mode, cap, join or intent outside
 // its kinds, a negative line width, more than 16 dash lengths, a flatness
