@@ -205,14 +205,18 @@ QLX_EXPORT TQlxPdfStructure_Node* QlxPdfStructure_Tree_GetDocumentNode(TQlxPdfSt
 
 QLX_EXPORT TQlxPdfStructure_Node* QlxPdfStructure_Node_NewA(const char* tag, TQlxPdf_Document* document,
                                                             TQlxPdf_Page* page) {
-    ZAZ::CLastErrorSetter lastError;
-    return NewElement(lastError, Utf8OfLocale(tag), document, page);
+    return Barrier([&]() -> TQlxPdfStructure_Node* {
+        ZAZ::CLastErrorSetter lastError;
+        return NewElement(lastError, Utf8OfLocale(tag), document, page);
+    });
 }
 
 QLX_EXPORT TQlxPdfStructure_Node* QlxPdfStructure_Node_NewW(const unsigned short* tag,
                                                             TQlxPdf_Document* document, TQlxPdf_Page* page) {
-    ZAZ::CLastErrorSetter lastError;
-    return NewElement(lastError, Utf8Of(tag), document, page);
+    return Barrier([&]() -> TQlxPdfStructure_Node* {
+        ZAZ::CLastErrorSetter lastError;
+        return NewElement(lastError, Utf8Of(tag), document, page);
+    });
 }
 
 namespace {
