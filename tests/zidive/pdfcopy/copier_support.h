@@ -16,6 +16,7 @@
 #include "stream_support.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
+#include "zidive/pdfcopy/pdfcontextcopier.h"
 #include "zidive/pdfcopy/pdfdocumentcopier.h"
 
 namespace PDF::Testing {
@@ -57,18 +58,25 @@ protected:
     void OnAddContextInfo(ZAZ::CContextError*) override {}
 };
 
-// The bytes SaveAs writes for input; empty when it fails.
-inline std::string SaveAsBytes(const std::string& input, int rotation = 0, int permissions = -1,
-                               const char* user = "", const char* owner = "", const char* password = "") {
-    CDocumentCopier copier(static_cast<ZAZ::IErrorContext*>(nullptr));
-    const CByteStreamPtr source = Memory(input);
-    if (!copier.Open(source, CTextString(password))) return std::string();
-    copier.SetRotate(rotation);
+// The bytes copier's SaveAs writes for its open input; empty when it fails.
+template <class TCopier>
+std::string SaveAgain(TCopier& copier, int permissions = -1, const char* user = "", const char* owner = "") {
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream());
     if (!copier.SaveAs(output.Get(), CTextString(user), CTextString(owner), permissions, 128, "", ""))
         return std::string();
     output->Reset();
     return ReadAll(output.Get());
+}
+
+// The bytes SaveAs writes for input; empty when it fails.
+template <class TCopier = CDocumentCopier>
+std::string SaveAsBytes(const std::string& input, int rotation = 0, int permissions = -1,
+                        const char* user = "", const char* owner = "", const char* password = "") {
+    TCopier copier(static_cast<ZAZ::IErrorContext*>(nullptr));
+    const CByteStreamPtr source = Memory(input);
+    if (!copier.Open(source, CTextString(password))) return std::string();
+    copier.SetRotate(rotation);
+    return SaveAgain(copier, permissions, user, owner);
 }
 
 // A copy opened again.

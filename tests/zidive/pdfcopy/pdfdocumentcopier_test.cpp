@@ -9,6 +9,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,109 @@ TEST(DocumentCopier, SaveAsNeedsAnOpenInput) {
     EXPECT_FALSE(copier.SaveAs(stream.Get(), CTextString(), CTextString(), -1, 128, "", ""));
     EXPECT_FALSE(copier.SetMetadata(static_cast<IByteStream*>(stream.Get())));
     EXPECT_FALSE(copier.SetMetadata("/nonexistent/metadata.xmp"));
+}
+
+// ------------------------------------------------- the three copiers
+
+// A copy as this library and qpdf read it: its objects and pages, and the
+// numbers of its pages as qpdf shows them (none when qpdf finds fault).
+struct CCopyReading {
+    int objects = -1;
+    int pages = -1;
+    std::vector<int> qpdfPages;
+    bool operator==(const CCopyReading&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const CCopyReading& reading) {
+    return out << reading.objects << " objects, " << reading.pages << " pages, qpdf "
+               << reading.qpdfPages.size();
+}
+
+// The numbered objects of a file that hold a value.
+int ObjectsWithValues(CFile& file) {
+    int count = 0;
+    for (int number = 1; number < file.GetXRefTable().GetSize(); ++number) {
+        const CObjectPtr object = file.GetObject(number, 0);
+        const CObjectPtr value = object != nullptr ? object->GetValueObject() : CObjectPtr();
+        count += value != nullptr && value->GetType() != eNull;
+    }
+    return count;
+}
+
+CCopyReading Read(const std::string& bytes) {
+    COpenedCopy copy(bytes);
+    if (!copy.opened) return {};
+    return {ObjectsWithValues(*copy.document.GetFile()), copy.document.GetPageCount(),
+            Testing::QpdfPages(bytes)};
+}
+
+std::string Ref(int number) {
+    return std::to_string(number) + " 0 R";
+}
+
+// Four pages, each drawing its own text with the font they share.
+std::string FourTextPages() {
+    Testing::CPdfBuilder builder;
+    builder.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.Object(2, "<</Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 /MediaBox [0 0 200 200]>>");
+    builder.Object(7, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
+    for (int page = 0; page < 4; ++page) {
+        builder.Object(3 + page, "<</Type /Page /Parent 2 0 R /Contents " + Ref(8 + page) +
+                                     " /Resources <</Font <</F1 7 0 R>> >> >>");
+        builder.Stream(8 + page, "", "BT /F1 12 Tf 10 10 Td (page " + std::to_string(page + 1) + ") Tj ET");
+    }
+    builder.XRefTable("/Size 12 /Root 1 0 R");
+    return builder.Text();
+}
+
+// A page drawing a 2 by 2 image.
+std::string ImagePage() {
+    Testing::CPdfBuilder builder;
+    builder.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.Object(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
+    builder.Object(3,
+                   "<</Type /Page /Parent 2 0 R /MediaBox [0 0 20 20] /Contents 4 0 R "
+                   "/Resources <</XObject <</Im 5 0 R>> >> >>");
+    builder.Stream(4, "", "20 0 0 20 0 0 cm /Im Do");
+    builder.Stream(5,
+                   " /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                   "/BitsPerComponent 8",
+                   std::string("\x00\x40\x80\xff", 4));
+    builder.XRefTable("/Size 6 /Root 1 0 R");
+    return builder.Text();
+}
+
+template <class TCopier>
+class EveryCopier : public ::testing::Test {};
+using TCopiers =
+    ::testing::Types<CDocumentCopier, CDocumentCopierT<CObjectCopierNonRec>, CContextDocumentCopierNonRec>;
+TYPED_TEST_SUITE(EveryCopier, TCopiers);
+
+// A copier saves the same input again, then another one, as a new copier
+// of the recursive kind copies each: nothing its earlier copies met is left
+// out.
+TYPED_TEST(EveryCopier, ACopierUsedAgainCopiesAsANewOne) {
+    const std::string text = FourTextPages(), image = ImagePage();
+    const CCopyReading textCopy = Read(SaveAsBytes(text)), imageCopy = Read(SaveAsBytes(image));
+    ASSERT_EQ(textCopy.qpdfPages.size(), 4u);
+    ASSERT_EQ(imageCopy.qpdfPages.size(), 1u);
+    TypeParam copier(static_cast<ZAZ::IErrorContext*>(nullptr));
+    ASSERT_TRUE(copier.Open(Testing::Memory(text), CTextString()));
+    EXPECT_EQ(Read(Testing::SaveAgain(copier)), textCopy);
+    const std::string again = Testing::SaveAgain(copier);
+    EXPECT_EQ(Read(again), textCopy);
+    COpenedCopy reopened(again);
+    ASSERT_TRUE(reopened.opened);
+    for (int page = 1; page <= 4; ++page) {
+        const CObjectPtr contents = reopened.Page(page)->GetEntry("Contents");
+        ASSERT_NE(contents, nullptr) << page;
+        const CByteStreamPtr content = contents->GetDecodedStream();
+        ASSERT_NE(content, nullptr) << page;
+        EXPECT_NE(Testing::ReadAll(content.Get()).find("(page " + std::to_string(page) + ")"),
+                  std::string::npos);
+    }
+    ASSERT_TRUE(copier.Open(Testing::Memory(image), CTextString()));
+    EXPECT_EQ(Read(Testing::SaveAgain(copier)), imageCopy);
 }
 
 }  // namespace
