@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -314,6 +315,21 @@ CCopyReading Read(const std::string& bytes) {
             Testing::QpdfPages(bytes)};
 }
 
+// The pages qpdf counts in a file it may warn about.
+int QpdfPageCount(const std::string& bytes) {
+    const std::string path = ::testing::TempDir() + "qpdf-count-" + std::to_string(getpid()) + ".pdf";
+    std::ofstream(path, std::ios::binary) << bytes;
+    const std::string shown = Testing::Output("qpdf --show-npages '" + path + "' 2>/dev/null");
+    fs::remove(path);
+    return shown.empty() ? -1 : std::stoi(shown);
+}
+
+// The object number of a page's Contents; 0 without them.
+int ContentsNumber(const CObjectPtr& page) {
+    const CObjectPtr contents = page != nullptr ? page->GetEntry("Contents") : CObjectPtr();
+    return contents != nullptr ? contents->GetObjNumber() : 0;
+}
+
 std::string Ref(int number) {
     return std::to_string(number) + " 0 R";
 }
@@ -350,6 +366,47 @@ std::string ImagePage() {
     return builder.Text();
 }
 
+// A page under levels Pages nodes, the root giving its media box.
+std::string DeepTree(int levels) {
+    Testing::CPdfBuilder builder;
+    builder.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    for (int level = 0; level < levels; ++level) {
+        const int number = 2 + level;
+        const std::string parent = level == 0 ? " /MediaBox [0 0 300 400]" : " /Parent " + Ref(number - 1);
+        builder.Object(number, "<</Type /Pages /Kids [" + Ref(number + 1) + "] /Count 1" + parent + ">>");
+    }
+    builder.Object(2 + levels,
+                   "<</Type /Page /Parent " + Ref(1 + levels) + " /Contents " + Ref(3 + levels) + ">>");
+    builder.Stream(3 + levels, "", "0 0 m 10 10 l S");
+    builder.XRefTable("/Size " + std::to_string(4 + levels) + " /Root 1 0 R");
+    return builder.Text();
+}
+
+// count pages written into the root's Kids, each drawing with stream 3.
+std::string DirectKids(int count) {
+    Testing::CPdfBuilder builder;
+    builder.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    std::string kids;
+    for (int page = 0; page < count; ++page) kids += "<</Type /Page /Parent 2 0 R /Contents 3 0 R>> ";
+    builder.Object(2, "<</Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) +
+                          " /MediaBox [0 0 200 200]>>");
+    builder.Stream(3, "", "0 0 m 10 10 l S");
+    builder.XRefTable("/Size 4 /Root 1 0 R");
+    return builder.Text();
+}
+
+// One page object that the root lists three times, with a link to itself.
+std::string PageListedThrice() {
+    Testing::CPdfBuilder builder;
+    builder.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.Object(2, "<</Type /Pages /Kids [3 0 R 3 0 R 3 0 R] /Count 3 /MediaBox [0 0 200 200]>>");
+    builder.Object(3, "<</Type /Page /Parent 2 0 R /Contents 4 0 R /Annots [5 0 R]>>");
+    builder.Stream(4, "", "0 0 m 10 10 l S");
+    builder.Object(5, "<</Type /Annot /Subtype /Link /Rect [0 0 10 10] /Dest [3 0 R /Fit]>>");
+    builder.XRefTable("/Size 6 /Root 1 0 R");
+    return builder.Text();
+}
+
 template <class TCopier>
 class EveryCopier : public ::testing::Test {};
 using TCopiers =
@@ -381,6 +438,48 @@ TYPED_TEST(EveryCopier, ACopierUsedAgainCopiesAsANewOne) {
     }
     ASSERT_TRUE(copier.Open(Testing::Memory(image), CTextString()));
     EXPECT_EQ(Read(Testing::SaveAgain(copier)), imageCopy);
+}
+
+// Trees qpdf reads: a page 1,000 levels down, inheriting its media box from
+// the root; 2,000 pages written into Kids; a page listed three times,
+// which becomes three pages that share what it draws.
+TYPED_TEST(EveryCopier, PageTreesQpdfReadsAreCopiedPageForPage) {
+    const struct {
+        const char* name;
+        std::string input;
+        int pages;
+    } cases[] = {
+        {"a thousand levels", DeepTree(1000), 1},
+        {"pages in Kids", DirectKids(2000), 2000},
+        {"one page listed thrice", PageListedThrice(), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(QpdfPageCount(c.input), c.pages);
+        COpenedCopy copy(SaveAsBytes<TypeParam>(c.input));
+        ASSERT_TRUE(copy.opened);
+        ASSERT_EQ(copy.document.GetPageCount(), c.pages);
+        std::vector<int> qpdf = Testing::QpdfPages(copy.bytes);
+        ASSERT_EQ(qpdf.size(), static_cast<std::size_t>(c.pages));
+        std::sort(qpdf.begin(), qpdf.end());
+        EXPECT_EQ(std::unique(qpdf.begin(), qpdf.end()), qpdf.end()) << "a page object listed twice";
+        const int contents = ContentsNumber(copy.Page(1));
+        EXPECT_GT(contents, 0);
+        for (int page = 2; page <= c.pages; ++page)
+            EXPECT_EQ(ContentsNumber(copy.Page(page)), contents) << page;
+    }
+    COpenedCopy deep(SaveAsBytes<TypeParam>(DeepTree(1000)));
+    ASSERT_TRUE(deep.opened);
+    const CObjectPtr box = deep.Page(1)->GetEntry("MediaBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Number(box->GetAt(3)), 400);
+    // The link of the page listed thrice names the first of its copies.
+    COpenedCopy thrice(SaveAsBytes<TypeParam>(PageListedThrice()));
+    ASSERT_TRUE(thrice.opened);
+    for (int page = 1; page <= 3; ++page) {
+        const CObjectPtr link = thrice.Page(page)->GetEntry("Annots")->GetAt(0);
+        EXPECT_EQ(link->GetEntry("Dest")->GetAt(0)->GetObjNumber(), thrice.Page(1)->GetObjNumber()) << page;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 
 #include "cvrnxmp/xmppacket.h"
 #include "cvrnxmp/xmpschema.h"
@@ -53,7 +54,9 @@ public:
     virtual bool CopyPages(int first, int last);
     // Closes the input document; the output is left as it is.
     virtual bool Close();
-    // Copies one page to the end of the output's page tree.
+    // Copies one page to the end of the output's page tree. A page the
+    // input's tree lists again, or holds directly in a Kids array, becomes a
+    // page object of its own sharing what the page draws.
     virtual bool OnCopyPage(int page);
     // Copies the input catalog's entries but its Metadata, Type and Pages.
     virtual bool OnCopyCatalog();
@@ -128,6 +131,8 @@ protected:
     CDocument m_ownOutput;
     CDocument* m_pInputDocument;
     CDocument* m_pOutputDocument;
+    // Numbers of the input pages copied since the range was prepared.
+    std::unordered_set<int> m_copiedPages;
     int m_nRotate = 0;
     bool m_bBound = false;
     bool m_bObjectStreams = true;
