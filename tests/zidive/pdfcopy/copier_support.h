@@ -2,8 +2,11 @@
 // SaveAs into memory, and the copy opened again to be looked at.
 #pragma once
 
+#include <pthread.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -77,6 +80,24 @@ std::string SaveAsBytes(const std::string& input, int rotation = 0, int permissi
     if (!copier.Open(source, CTextString(password))) return std::string();
     copier.SetRotate(rotation);
     return SaveAgain(copier, permissions, user, owner);
+}
+
+// Runs work on a thread of its own with a stack of bytes, as a host's worker
+// thread may have; false when no such thread can be made.
+inline bool RunOnStack(std::size_t bytes, const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    pthread_t thread;
+    const bool made = pthread_attr_setstacksize(&attributes, bytes) == 0 &&
+                      pthread_create(
+                          &thread, &attributes,
+                          [](void* argument) -> void* {
+                              (*static_cast<const std::function<void()>*>(argument))();
+                              return nullptr;
+                          },
+                          const_cast<std::function<void()>*>(&work)) == 0;
+    pthread_attr_destroy(&attributes);
+    return made && pthread_join(thread, nullptr) == 0;
 }
 
 // A copy opened again.

@@ -325,8 +325,7 @@ bool CDocumentCopierT<TObjectCopier>::OnCopyCatalog() {
         } else if (KeyIs(key, "Metadata") || KeyIs(key, "Type") || KeyIs(key, "Pages")) {
             continue;
         } else if (KeyIs(key, "StructTreeRoot")) {
-            CStructTreeCopier structure(input, output);
-            copy = structure.OnStructTreeRoot(entry);
+            copy = CopyStructTree(entry);
         } else if (KeyIs(key, "Threads")) {
             copy = output->CreateObject(0, 0, kNoObjectStream);
             const CObjectPtr threads = new CArrayObject();
@@ -342,11 +341,22 @@ bool CDocumentCopierT<TObjectCopier>::OnCopyCatalog() {
         if (copy != nullptr) catalog->AddEntry(key, copy);
     }
     if (outlines != nullptr) {
-        CTreeCopier tree(input, output, kNoObjectStream);
-        if (const CObjectPtr copy = tree.CopyOutline(outlines); copy != nullptr)
+        if (const CObjectPtr copy = CopyOutlineTree(outlines); copy != nullptr)
             catalog->AddEntry("Outlines", copy);
     }
     return true;
+}
+
+template <class TObjectCopier>
+CObjectPtr CDocumentCopierT<TObjectCopier>::CopyStructTree(const CObjectPtr& root) {
+    CStructTreeCopier structure(GetInputFile(), GetOutputFile());
+    return structure.OnStructTreeRoot(root);
+}
+
+template <class TObjectCopier>
+CObjectPtr CDocumentCopierT<TObjectCopier>::CopyOutlineTree(const CObjectPtr& outlines) {
+    CTreeCopier tree(GetInputFile(), GetOutputFile(), kNoObjectStream);
+    return tree.CopyOutline(outlines);
 }
 
 // ---------------------------------------------------------------- metadata
@@ -504,6 +514,23 @@ bool CDocumentCopierT<TObjectCopier>::SaveAs(const CByteStreamPtr& stream, const
 template <>
 CObjectPtr CDocumentCopierT<CObjectCopierNonRec>::OnIndirectObject(const CObjectPtr& value) {
     return CObjectCopierNonRec::OnIndirectObject(value);
+}
+
+// The structure tree goes into the structure objects' object stream.
+template <>
+CObjectPtr CDocumentCopierT<CObjectCopierNonRec>::CopyStructTree(const CObjectPtr& root) {
+    const TObjStmCategory category = std::exchange(m_category, CStructTreeCopier::kCategory);
+    CObjectPtr copy = OnDictionaryElement("StructTreeRoot", root);
+    m_category = category;
+    return copy;
+}
+
+// The items' links are the tree copier's to rebuild; everything they name is
+// copied on this copier's queue.
+template <>
+CObjectPtr CDocumentCopierT<CObjectCopierNonRec>::CopyOutlineTree(const CObjectPtr& outlines) {
+    CTreeCopier tree(GetInputFile(), GetOutputFile(), kNoObjectStream, this);
+    return tree.CopyOutline(outlines);
 }
 
 template class CDocumentCopierT<CObjectCopier>;

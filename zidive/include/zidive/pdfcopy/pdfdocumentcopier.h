@@ -123,6 +123,9 @@ protected:
     // The page's rotation plus the copier's, from 0 to 359.
     int Rotation(const CObjectPtr& page) const;
     void CopyPageEntries(const CObjectPtr& input, const CObjectPtr& output);
+    // The copies of the catalog's structure tree and outline.
+    CObjectPtr CopyStructTree(const CObjectPtr& root);
+    CObjectPtr CopyOutlineTree(const CObjectPtr& outlines);
 
     ZAZ::CStringMap<unsigned short*> m_infoEntries;
     ZAZ::CObjectPtr<XMP::CPacket> m_pReplacementPacket;
@@ -143,6 +146,13 @@ protected:
 // objects filled when the queue is worked off.
 template <>
 CObjectPtr CDocumentCopierT<CObjectCopierNonRec>::OnIndirectObject(const CObjectPtr& value);
+// So are the structure tree and what outline items name (actions, structure
+// elements): the recursive copiers of those trees would nest as deep as
+// they reach.
+template <>
+CObjectPtr CDocumentCopierT<CObjectCopierNonRec>::CopyStructTree(const CObjectPtr& root);
+template <>
+CObjectPtr CDocumentCopierT<CObjectCopierNonRec>::CopyOutlineTree(const CObjectPtr& outlines);
 
 extern template class CDocumentCopierT<CObjectCopier>;
 extern template class CDocumentCopierT<CObjectCopierNonRec>;
