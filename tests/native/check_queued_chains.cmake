@@ -1,8 +1,8 @@
 # Makes the long chains of tests/data/queuedcopy/make_chains.py in OUT and
 # has PROGRAM (queued_copy_host) copy each with the queued and the
 # context-driven copier, its stack limited to 256 KB: the /Next ring and the
-# chain of forms come out whole, each object once; the page tree deeper than
-# the reader's cap may be refused, but no copy may crash.
+# chain of forms come out whole, each object once, and the page under 10,000
+# levels of the page tree comes out as the one page qpdf reads.
 find_program(QPDF qpdf REQUIRED)
 find_program(PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 include(${CMAKE_CURRENT_LIST_DIR}/check_support.cmake)
@@ -15,12 +15,6 @@ foreach(mode queued context)
     set(copy ${OUT}/${name}-${mode}.pdf)
     execute_process(COMMAND sh -c "ulimit -s 256 && exec \"$0\" \"$1\" \"$2\" \"$3\""
       ${PROGRAM} ${mode} ${OUT}/${name}.pdf ${copy} RESULT_VARIABLE result)
-    if(name STREQUAL "deep-tree")
-      if(NOT (result EQUAL 0 OR result EQUAL 1))
-        list(APPEND failures "${name} (${mode}): the copy ended with ${result}")
-      endif()
-      continue()
-    endif()
     if(NOT result EQUAL 0)
       list(APPEND failures "${name} (${mode}): the copy ended with ${result}")
       continue()
@@ -28,6 +22,15 @@ foreach(mode queued context)
     execute_process(COMMAND ${QPDF} --check ${copy} OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE result)
     if(result EQUAL 2)
       list(APPEND failures "${name} (${mode}): qpdf finds errors in the copy")
+    endif()
+    if(name STREQUAL "deep-tree")
+      execute_process(COMMAND ${QPDF} --show-npages ${copy} OUTPUT_VARIABLE pages
+        OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+      if(NOT pages STREQUAL "1")
+        list(APPEND failures "${name} (${mode}): qpdf reads '${pages}' pages in the copy, 1 expected")
+      endif()
+      file(REMOVE ${copy})
+      continue()
     endif()
     execute_process(COMMAND ${PYTHON} ${SCRIPTS}/check_queued_chains.py ${name} ${copy}
       OUTPUT_VARIABLE count OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)

@@ -326,7 +326,9 @@ TEST_P(HostilePageTree, OpensAndAnswersEveryPosition) {
     OpenTree file(GetParam().make());
     ASSERT_TRUE(file.m_bOpened);
     CBTree& tree = file.Tree();
-    EXPECT_LE(tree.GetPageCount(), file.m_document.GetFile()->GetXRefTable().GetSize());
+    // No more pages than numbered objects, but those written into Kids.
+    EXPECT_LE(tree.GetPageCount(),
+              std::max(file.m_document.GetFile()->GetXRefTable().GetSize(), GetParam().pages));
     int found = 0;
     for (int position = 1; position <= tree.GetPageCount(); ++position)
         found += tree.GetPage(position) != nullptr;
@@ -362,6 +364,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The last node lists the page twice: two positions.
         HostileTree{"DoubledKids", [] { return Doubled(30, false); }, 2},
         HostileTree{"DoubledKidsWithCount", [] { return Doubled(30, true); }, 2},
+        // Degenerate but read by other readers: a page a thousand levels
+        // down, and pages written into Kids, more than the file's objects.
+        HostileTree{"ThousandLevels", [] { return Chain(1000, " /Count 1"); }, 1},
+        HostileTree{"PagesInKids",
+                    [] {
+                        return TreeFile(
+                            {"<</Type /Pages /Count 5 /Kids [<</Type /Page>> <</Type /Page>> "
+                             "<</Type /Page>> <</Type /Page>> <</Type /Page>>]>>"});
+                    },
+                    5},
         HostileTree{"DeepChain", [] { return Chain(100000, ""); }, 0},
         HostileTree{"DeepChainWithCount", [] { return Chain(100000, " /Count 1"); }, 0},
         HostileTree{"HugeCount",

@@ -2,13 +2,20 @@
 // an input's conformance, the viewer settings, the parent tree and the copy
 // of metadata.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cvrndoc/doclcms.h"
 #include "gtl/gtl_support.h"
 #include "object/pdfvalueaccess.h"
+#include "pdfbuilder.h"
+#include "pdfcopy/copier_support.h"
+#include "tool_support.h"
 #include "zidive/color/pdfciecolorspace.h"
 #include "zidive/document/pdfxmp.h"
 
@@ -129,6 +136,60 @@ TEST(GtlOutputDocument, CopiedMetadataHasNoProducerNorModificationDate) {
     EXPECT_EQ(Title(*copy, &CMetadata::GetProducer), "");
     CDate date;
     EXPECT_FALSE(copy->GetModDate(date));
+}
+
+// A one-page file of the header's version.
+std::string OnePage(const std::string& version) {
+    PDF::Testing::CPdfBuilder builder("%PDF-" + version + "\n%\xE2\xE3\xCF\xD3\n");
+    builder.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.Object(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
+    builder.Object(3, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 10 10]>>");
+    builder.XRefTable("/Size 4 /Root 1 0 R");
+    return builder.Text();
+}
+
+// The version qpdf reads in a file, which it takes from the header alone.
+std::string QpdfVersion(const std::string& bytes) {
+    const std::string path = ::testing::TempDir() + "merged-" + std::to_string(getpid()) + ".pdf";
+    std::ofstream(path, std::ios::binary) << bytes;
+    const std::string shown = PDF::Testing::Output("qpdf --check '" + path + "' 2>&1");
+    std::filesystem::remove(path);
+    const std::size_t at = shown.find("PDF Version: ");
+    return at != std::string::npos ? shown.substr(at + 13, 3) : std::string();
+}
+
+// A document created without conformance is written in the highest version
+// of the sources merged into it, whatever their order: the header names it,
+// for the readers that read the version there, even when the first source
+// fixed it lower before its pages were written.
+TEST(GtlOutputDocument, AMergeIsWrittenInItsSourcesHighestVersion) {
+    const std::string pdfa2 = PDF::Testing::ReadFileBytes(std::filesystem::path(CVRN_TEST_DATA_DIR) /
+                                                          "compliance" / "gs-pdfa2.pdf");
+    const struct {
+        const char* name;
+        std::vector<std::string> sources;
+    } cases[] = {
+        {"1.4 then 1.7", {OnePage("1.4"), OnePage("1.7")}},
+        {"1.7 then 1.4", {OnePage("1.7"), OnePage("1.4")}},
+        {"1.4 then PDF/A-2b", {OnePage("1.4"), pdfa2}},
+        {"1.3, 1.5, then 1.6", {OnePage("1.3"), OnePage("1.5"), OnePage("1.6")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAssembly assembly;
+        for (const std::string& source : c.sources) {
+            CInputDocument* input = assembly.AddInput(source);
+            ASSERT_NE(input, nullptr);
+            ASSERT_TRUE(assembly.Output()->MergeCompliance(input));
+            ASSERT_TRUE(Testing::CopyAndAppendAll(*assembly.Output(), input, 0));
+        }
+        const std::string expected = c.sources.size() == 3 ? "1.6" : "1.7";
+        EXPECT_EQ(assembly.Output()->GetCompliance().GetCode(), expected == "1.7" ? ePDF17 : ePDF16);
+        const std::string bytes = assembly.Close();
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes.substr(0, 8), "%PDF-" + expected);
+        EXPECT_EQ(QpdfVersion(bytes), expected);
+    }
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // SaveAs into memory, and the copy opened again to be looked at.
 #pragma once
 
+#include <pthread.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -16,6 +19,7 @@
 #include "stream_support.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
+#include "zidive/pdfcopy/pdfcontextcopier.h"
 #include "zidive/pdfcopy/pdfdocumentcopier.h"
 
 namespace PDF::Testing {
@@ -57,18 +61,43 @@ protected:
     void OnAddContextInfo(ZAZ::CContextError*) override {}
 };
 
-// The bytes SaveAs writes for input; empty when it fails.
-inline std::string SaveAsBytes(const std::string& input, int rotation = 0, int permissions = -1,
-                               const char* user = "", const char* owner = "", const char* password = "") {
-    CDocumentCopier copier(static_cast<ZAZ::IErrorContext*>(nullptr));
-    const CByteStreamPtr source = Memory(input);
-    if (!copier.Open(source, CTextString(password))) return std::string();
-    copier.SetRotate(rotation);
+// The bytes copier's SaveAs writes for its open input; empty when it fails.
+template <class TCopier>
+std::string SaveAgain(TCopier& copier, int permissions = -1, const char* user = "", const char* owner = "") {
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream());
     if (!copier.SaveAs(output.Get(), CTextString(user), CTextString(owner), permissions, 128, "", ""))
         return std::string();
     output->Reset();
     return ReadAll(output.Get());
+}
+
+// The bytes SaveAs writes for input; empty when it fails.
+template <class TCopier = CDocumentCopier>
+std::string SaveAsBytes(const std::string& input, int rotation = 0, int permissions = -1,
+                        const char* user = "", const char* owner = "", const char* password = "") {
+    TCopier copier(static_cast<ZAZ::IErrorContext*>(nullptr));
+    const CByteStreamPtr source = Memory(input);
+    if (!copier.Open(source, CTextString(password))) return std::string();
+    copier.SetRotate(rotation);
+    return SaveAgain(copier, permissions, user, owner);
+}
+
+// Runs work on a thread of its own with a stack of bytes, as a host's worker
+// thread may have; false when no such thread can be made.
+inline bool RunOnStack(std::size_t bytes, const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    pthread_t thread;
+    const bool made = pthread_attr_setstacksize(&attributes, bytes) == 0 &&
+                      pthread_create(
+                          &thread, &attributes,
+                          [](void* argument) -> void* {
+                              (*static_cast<const std::function<void()>*>(argument))();
+                              return nullptr;
+                          },
+                          const_cast<std::function<void()>*>(&work)) == 0;
+    pthread_attr_destroy(&attributes);
+    return made && pthread_join(thread, nullptr) == 0;
 }
 
 // A copy opened again.

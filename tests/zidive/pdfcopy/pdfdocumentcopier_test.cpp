@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -277,6 +279,207 @@ TEST(DocumentCopier, SaveAsNeedsAnOpenInput) {
     EXPECT_FALSE(copier.SaveAs(stream.Get(), CTextString(), CTextString(), -1, 128, "", ""));
     EXPECT_FALSE(copier.SetMetadata(static_cast<IByteStream*>(stream.Get())));
     EXPECT_FALSE(copier.SetMetadata("/nonexistent/metadata.xmp"));
+}
+
+// ------------------------------------------------- the three copiers
+
+// A copy as this library and qpdf read it: its objects and pages, and the
+// numbers of its pages as qpdf shows them (none when qpdf finds fault).
+struct CCopyReading {
+    int objects = -1;
+    int pages = -1;
+    std::vector<int> qpdfPages;
+    bool operator==(const CCopyReading&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const CCopyReading& reading) {
+    return out << reading.objects << " objects, " << reading.pages << " pages, qpdf "
+               << reading.qpdfPages.size();
+}
+
+// The numbered objects of a file that hold a value.
+int ObjectsWithValues(CFile& file) {
+    int count = 0;
+    for (int number = 1; number < file.GetXRefTable().GetSize(); ++number) {
+        const CObjectPtr object = file.GetObject(number, 0);
+        const CObjectPtr value = object != nullptr ? object->GetValueObject() : CObjectPtr();
+        count += value != nullptr && value->GetType() != eNull;
+    }
+    return count;
+}
+
+CCopyReading Read(const std::string& bytes) {
+    COpenedCopy copy(bytes);
+    if (!copy.opened) return {};
+    return {ObjectsWithValues(*copy.document.GetFile()), copy.document.GetPageCount(),
+            Testing::QpdfPages(bytes)};
+}
+
+// The pages qpdf counts in a file it may warn about.
+int QpdfPageCount(const std::string& bytes) {
+    const std::string path = ::testing::TempDir() + "qpdf-count-" + std::to_string(getpid()) + ".pdf";
+    std::ofstream(path, std::ios::binary) << bytes;
+    const std::string shown = Testing::Output("qpdf --show-npages '" + path + "' 2>/dev/null");
+    fs::remove(path);
+    return shown.empty() ? -1 : std::stoi(shown);
+}
+
+// The object number of a page's Contents; 0 without them.
+int ContentsNumber(const CObjectPtr& page) {
+    const CObjectPtr contents = page != nullptr ? page->GetEntry("Contents") : CObjectPtr();
+    return contents != nullptr ? contents->GetObjNumber() : 0;
+}
+
+std::string Ref(int number) {
+    return std::to_string(number) + " 0 R";
+}
+
+// Four pages, each drawing its own text with the font they share.
+std::string FourTextPages() {
+    Testing::CPdfBuilder builder;
+    builder.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.Object(2, "<</Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 /MediaBox [0 0 200 200]>>");
+    builder.Object(7, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
+    for (int page = 0; page < 4; ++page) {
+        builder.Object(3 + page, "<</Type /Page /Parent 2 0 R /Contents " + Ref(8 + page) +
+                                     " /Resources <</Font <</F1 7 0 R>> >> >>");
+        builder.Stream(8 + page, "", "BT /F1 12 Tf 10 10 Td (page " + std::to_string(page + 1) + ") Tj ET");
+    }
+    builder.XRefTable("/Size 12 /Root 1 0 R");
+    return builder.Text();
+}
+
+// A page drawing a 2 by 2 image.
+std::string ImagePage() {
+    Testing::CPdfBuilder builder;
+    builder.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.Object(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
+    builder.Object(3,
+                   "<</Type /Page /Parent 2 0 R /MediaBox [0 0 20 20] /Contents 4 0 R "
+                   "/Resources <</XObject <</Im 5 0 R>> >> >>");
+    builder.Stream(4, "", "20 0 0 20 0 0 cm /Im Do");
+    builder.Stream(5,
+                   " /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                   "/BitsPerComponent 8",
+                   std::string("\x00\x40\x80\xff", 4));
+    builder.XRefTable("/Size 6 /Root 1 0 R");
+    return builder.Text();
+}
+
+// A page under levels Pages nodes, the root giving its media box.
+std::string DeepTree(int levels) {
+    Testing::CPdfBuilder builder;
+    builder.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    for (int level = 0; level < levels; ++level) {
+        const int number = 2 + level;
+        const std::string parent = level == 0 ? " /MediaBox [0 0 300 400]" : " /Parent " + Ref(number - 1);
+        builder.Object(number, "<</Type /Pages /Kids [" + Ref(number + 1) + "] /Count 1" + parent + ">>");
+    }
+    builder.Object(2 + levels,
+                   "<</Type /Page /Parent " + Ref(1 + levels) + " /Contents " + Ref(3 + levels) + ">>");
+    builder.Stream(3 + levels, "", "0 0 m 10 10 l S");
+    builder.XRefTable("/Size " + std::to_string(4 + levels) + " /Root 1 0 R");
+    return builder.Text();
+}
+
+// count pages written into the root's Kids, each drawing with stream 3.
+std::string DirectKids(int count) {
+    Testing::CPdfBuilder builder;
+    builder.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    std::string kids;
+    for (int page = 0; page < count; ++page) kids += "<</Type /Page /Parent 2 0 R /Contents 3 0 R>> ";
+    builder.Object(2, "<</Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) +
+                          " /MediaBox [0 0 200 200]>>");
+    builder.Stream(3, "", "0 0 m 10 10 l S");
+    builder.XRefTable("/Size 4 /Root 1 0 R");
+    return builder.Text();
+}
+
+// One page object that the root lists three times, with a link to itself.
+std::string PageListedThrice() {
+    Testing::CPdfBuilder builder;
+    builder.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.Object(2, "<</Type /Pages /Kids [3 0 R 3 0 R 3 0 R] /Count 3 /MediaBox [0 0 200 200]>>");
+    builder.Object(3, "<</Type /Page /Parent 2 0 R /Contents 4 0 R /Annots [5 0 R]>>");
+    builder.Stream(4, "", "0 0 m 10 10 l S");
+    builder.Object(5, "<</Type /Annot /Subtype /Link /Rect [0 0 10 10] /Dest [3 0 R /Fit]>>");
+    builder.XRefTable("/Size 6 /Root 1 0 R");
+    return builder.Text();
+}
+
+template <class TCopier>
+class EveryCopier : public ::testing::Test {};
+using TCopiers =
+    ::testing::Types<CDocumentCopier, CDocumentCopierT<CObjectCopierNonRec>, CContextDocumentCopierNonRec>;
+TYPED_TEST_SUITE(EveryCopier, TCopiers);
+
+// A copier saves the same input again, then another one, as a new copier
+// of the recursive kind copies each: nothing its earlier copies met is left
+// out.
+TYPED_TEST(EveryCopier, ACopierUsedAgainCopiesAsANewOne) {
+    const std::string text = FourTextPages(), image = ImagePage();
+    const CCopyReading textCopy = Read(SaveAsBytes(text)), imageCopy = Read(SaveAsBytes(image));
+    ASSERT_EQ(textCopy.qpdfPages.size(), 4u);
+    ASSERT_EQ(imageCopy.qpdfPages.size(), 1u);
+    TypeParam copier(static_cast<ZAZ::IErrorContext*>(nullptr));
+    ASSERT_TRUE(copier.Open(Testing::Memory(text), CTextString()));
+    EXPECT_EQ(Read(Testing::SaveAgain(copier)), textCopy);
+    const std::string again = Testing::SaveAgain(copier);
+    EXPECT_EQ(Read(again), textCopy);
+    COpenedCopy reopened(again);
+    ASSERT_TRUE(reopened.opened);
+    for (int page = 1; page <= 4; ++page) {
+        const CObjectPtr contents = reopened.Page(page)->GetEntry("Contents");
+        ASSERT_NE(contents, nullptr) << page;
+        const CByteStreamPtr content = contents->GetDecodedStream();
+        ASSERT_NE(content, nullptr) << page;
+        EXPECT_NE(Testing::ReadAll(content.Get()).find("(page " + std::to_string(page) + ")"),
+                  std::string::npos);
+    }
+    ASSERT_TRUE(copier.Open(Testing::Memory(image), CTextString()));
+    EXPECT_EQ(Read(Testing::SaveAgain(copier)), imageCopy);
+}
+
+// Trees qpdf reads: a page 1,000 levels down, inheriting its media box from
+// the root; 2,000 pages written into Kids; a page listed three times,
+// which becomes three pages that share what it draws.
+TYPED_TEST(EveryCopier, PageTreesQpdfReadsAreCopiedPageForPage) {
+    const struct {
+        const char* name;
+        std::string input;
+        int pages;
+    } cases[] = {
+        {"a thousand levels", DeepTree(1000), 1},
+        {"pages in Kids", DirectKids(2000), 2000},
+        {"one page listed thrice", PageListedThrice(), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(QpdfPageCount(c.input), c.pages);
+        COpenedCopy copy(SaveAsBytes<TypeParam>(c.input));
+        ASSERT_TRUE(copy.opened);
+        ASSERT_EQ(copy.document.GetPageCount(), c.pages);
+        std::vector<int> qpdf = Testing::QpdfPages(copy.bytes);
+        ASSERT_EQ(qpdf.size(), static_cast<std::size_t>(c.pages));
+        std::sort(qpdf.begin(), qpdf.end());
+        EXPECT_EQ(std::unique(qpdf.begin(), qpdf.end()), qpdf.end()) << "a page object listed twice";
+        const int contents = ContentsNumber(copy.Page(1));
+        EXPECT_GT(contents, 0);
+        for (int page = 2; page <= c.pages; ++page)
+            EXPECT_EQ(ContentsNumber(copy.Page(page)), contents) << page;
+    }
+    COpenedCopy deep(SaveAsBytes<TypeParam>(DeepTree(1000)));
+    ASSERT_TRUE(deep.opened);
+    const CObjectPtr box = deep.Page(1)->GetEntry("MediaBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Number(box->GetAt(3)), 400);
+    // The link of the page listed thrice names the first of its copies.
+    COpenedCopy thrice(SaveAsBytes<TypeParam>(PageListedThrice()));
+    ASSERT_TRUE(thrice.opened);
+    for (int page = 1; page <= 3; ++page) {
+        const CObjectPtr link = thrice.Page(page)->GetEntry("Annots")->GetAt(0);
+        EXPECT_EQ(link->GetEntry("Dest")->GetAt(0)->GetObjNumber(), thrice.Page(1)->GetObjNumber()) << page;
+    }
 }
 
 }  // namespace

@@ -329,5 +329,63 @@ TEST(HostileCopies, ChainsOfAHundredThousandObjectsKeepTheStackFlat) {
     }
 }
 
+// An outline item whose /SE is the deepest of a structure tree of levels
+// elements nested through K, and whose /A starts a chain of levels actions.
+std::string DeepUnderAnOutlineItem(int levels) {
+    const int firstAction = 13 + levels;
+    return Hostile(
+        " /StructTreeRoot 10 0 R /Outlines 11 0 R", "",
+        [&](Testing::CPdfBuilder& b) {
+            b.Object(10, "<</Type /StructTreeRoot /K 13 0 R>>");
+            b.Object(11, "<</Type /Outlines /First 12 0 R /Last 12 0 R /Count 1>>");
+            b.Object(12, "<</Title (deep) /Parent 11 0 R /SE " + Ref(12 + levels) + " /A " +
+                             Ref(firstAction) + ">>");
+            for (int i = 13; i < 13 + levels; ++i)
+                b.Object(i, "<</Type /StructElem /S /Div /P " + Ref(i == 13 ? 10 : i - 1) + " /Pg 3 0 R" +
+                                (i + 1 < 13 + levels ? " /K " + Ref(i + 1) : std::string()) + ">>");
+            for (int i = firstAction; i < firstAction + levels; ++i)
+                b.Object(i, "<</S /URI /URI (u)" +
+                                (i + 1 < firstAction + levels ? " /Next " + Ref(i + 1) : std::string()) +
+                                ">>");
+        },
+        13 + 2 * levels);
+}
+
+// The steps from value along key until it is missing, at most limit.
+int Steps(CObjectPtr value, const char* key, int limit) {
+    int steps = 0;
+    while (steps < limit && (value = value->GetEntry(key)) != nullptr) ++steps;
+    return steps;
+}
+
+template <class TCopier>
+class QueuedCopier : public ::testing::Test {};
+using TQueuedCopiers = ::testing::Types<CDocumentCopierT<CObjectCopierNonRec>, CContextDocumentCopierNonRec>;
+TYPED_TEST_SUITE(QueuedCopier, TQueuedCopiers);
+
+// What an outline item names is copied on the queue: the structure tree
+// above its element and the chain of its actions, 10,000 deep each, on a
+// stack of 256 KB, which the structure and outline copiers' nesting of 128
+// objects overflows in the sanitizer build.
+TYPED_TEST(QueuedCopier, DeepTreesUnderAnOutlineItemCopyOnASmallStack) {
+    constexpr int kLevels = 10'000;
+    const std::string input = DeepUnderAnOutlineItem(kLevels);
+    std::string bytes;
+    ASSERT_TRUE(Testing::RunOnStack(256 * 1024, [&] { bytes = SaveAsBytes<TypeParam>(input); }));
+    COpenedCopy copy(bytes);
+    ASSERT_TRUE(copy.opened);
+    EXPECT_EQ(Testing::QpdfPages(copy.bytes).size(), 1u);
+    const CObjectPtr item = copy.Catalog()->GetEntry("Outlines")->GetEntry("First");
+    const CObjectPtr root = copy.Catalog()->GetEntry("StructTreeRoot");
+    EXPECT_EQ(Title(item), "deep");
+    // The element is the one the copied tree holds at its foot.
+    EXPECT_EQ(Steps(item->GetEntry("SE"), "P", kLevels + 1), kLevels);
+    EXPECT_EQ(Steps(root, "K", kLevels + 1), kLevels);
+    CObjectPtr foot = root;
+    for (int level = 0; level < kLevels; ++level) foot = foot->GetEntry("K");
+    EXPECT_EQ(foot->GetObjNumber(), item->GetEntry("SE")->GetObjNumber());
+    EXPECT_EQ(Steps(item->GetEntry("A"), "Next", kLevels), kLevels - 1);
+}
+
 }  // namespace
 }  // namespace PDF

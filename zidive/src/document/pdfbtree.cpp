@@ -110,12 +110,14 @@ int CBTree::GetPageCount() {
     if (root == nullptr) return 0;
     const CObjectPtr count = root->GetEntry("Count");
     if (count != nullptr && count->IsInteger() && count->GetIntegerValue() >= 0) {
-        // Every page is a numbered object, so the file cannot hold more pages
-        // than it has objects.
-        m_nPageCount = std::min(count->GetIntegerValue(), m_pFile->GetXRefTable().GetSize());
+        // Pages are numbered objects but those written into Kids: a count
+        // above the file's objects is taken from what the tree holds.
+        m_nPageCount = count->GetIntegerValue();
         // A count above the pages the kids hold names pages that cannot be
         // had: without its last page the tree is counted from what it reaches.
-        if (m_nPageCount == 0 || GetPage(m_nPageCount) != nullptr) return m_nPageCount;
+        if (m_nPageCount <= m_pFile->GetXRefTable().GetSize() &&
+            (m_nPageCount == 0 || GetPage(m_nPageCount) != nullptr))
+            return m_nPageCount;
     }
     const int found = Repair(root);
     SetCount(root, found);
@@ -238,7 +240,7 @@ void CBTree::Walk(const CObjectPtr& root,
 // "Parent" entry when it may.
 bool CBTree::AcceptNode(const CObjectPtr& node, const CObjectPtr& parent, CWalk& walk, bool fixRoot) {
     if (!walk.visited.insert(node.Get()).second) return false;
-    if (static_cast<int>(walk.path.size()) >= kMaxDepth) return false;
+    if (static_cast<int>(walk.path.size()) >= kMaxWalkDepth) return false;
     const CObjectPtr stored = node->GetEntry("Parent");
     if (!Same(stored, parent) && (parent != nullptr || fixRoot)) {
         if (m_pNodeTag == nullptr || node->GetUserData() == m_pNodeTag) return false;
@@ -442,7 +444,7 @@ void CBTree::IndexInsert(int number, int position) {
 // Along "Parent" up to the root, each node once.
 void CBTree::AdjustCounts(CObjectPtr node, int delta) {
     std::unordered_set<CObject*> seen;
-    for (int depth = 0; node != nullptr && depth < kMaxDepth && seen.insert(node.Get()).second; ++depth) {
+    for (int depth = 0; node != nullptr && depth < kMaxWalkDepth && seen.insert(node.Get()).second; ++depth) {
         AddToCount(node, delta);
         node = Entry(node, "Parent");
     }

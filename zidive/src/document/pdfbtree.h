@@ -23,10 +23,16 @@ class CBTree {
 public:
     // Appending keeps every node at no more than this many kids.
     static constexpr int kMaxKids = 20;
-    // Walks give up below this many levels. A balanced tree of 20 kids per
-    // node holds 2^31 pages in 8 levels; deeper trees are degenerate chains
-    // that only hostile or broken writers make.
+    // Walks that recurse through the tree give up below this many levels. A
+    // balanced tree of 20 kids per node holds 2^31 pages in 8 levels; deeper
+    // trees are degenerate chains that only hostile or broken writers make.
     static constexpr int kMaxDepth = 256;
+    // The tree's own walks, and the climb along "Parent", keep a level on the
+    // heap and meet each node once, so depth costs them memory alone (a
+    // loaded node and its frame, well under 1 KB a level): this bounds a
+    // hostile chain at some MB, above the degenerate chains of thousands of
+    // levels that other readers take.
+    static constexpr int kMaxWalkDepth = 20000;
 
     // A page's object number and its position.
     struct TEntry {

@@ -42,7 +42,7 @@ const CRect& CPage::GetDefaultMediaBox() {
 CObjectPtr CPage::GetAttribute(const CObjectPtr& page, const char* key) {
     std::unordered_set<CObject*> seen;
     CObjectPtr node = page;
-    for (int depth = 0; node != nullptr && depth <= CBTree::kMaxDepth && seen.insert(node.Get()).second;
+    for (int depth = 0; node != nullptr && depth <= CBTree::kMaxWalkDepth && seen.insert(node.Get()).second;
          ++depth) {
         CObjectPtr value = node->GetEntry(key);
         if (value != nullptr) return value;

@@ -838,6 +838,9 @@ bool CFile::SetVersion(const ZAZ::CMajorMinorVersion& version) {
         if (m_root != nullptr) {
             m_root->AddEntry("Version", new CNameObject(CGenerator::VersionText(version).c_str()));
         }
+        // A new file's header follows where the output can go back to it:
+        // readers that take the header alone read the version too.
+        if (!m_bOpened && !m_bFdf) m_pWriter->UpdateHeaderVersion(m_version, version);
     }
     m_version = version;
     return true;

@@ -429,6 +429,11 @@ bool CFileWriter::UpdateByteRange(const CObjectPtr& byteRange) {
     return Generator().UpdateByteRange(byteRange) && FlushOutput(0);
 }
 
+bool CFileWriter::UpdateHeaderVersion(const ZAZ::CMajorMinorVersion& was,
+                                      const ZAZ::CMajorMinorVersion& version) {
+    return Generator().UpdateHeaderVersion(was, version) && FlushOutput(0);
+}
+
 bool CFileWriter::UpdateSignature(const CObjectPtr& contents) {
     if (contents == nullptr) return true;
     return Generator().UpdateSignature(contents) && FlushOutput(0);

@@ -50,6 +50,7 @@ public:
     bool FlushObjectStream(TObjStmCategory category);
     bool UpdateByteRange(const CObjectPtr& byteRange);
     bool UpdateSignature(const CObjectPtr& contents);
+    bool UpdateHeaderVersion(const ZAZ::CMajorMinorVersion& was, const ZAZ::CMajorMinorVersion& version);
 
 private:
     CGenerator& Generator();

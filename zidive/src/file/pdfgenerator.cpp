@@ -768,6 +768,16 @@ bool CGenerator::UpdateByteRange(const CObjectPtr& value) {
     return true;
 }
 
+bool CGenerator::UpdateHeaderVersion(const ZAZ::CMajorMinorVersion& was,
+                                     const ZAZ::CMajorMinorVersion& version) {
+    // The version follows "%PDF-".
+    constexpr long long kVersionAt = 5;
+    const std::string text = VersionText(version);
+    if (text.size() != VersionText(was).size() || !m_output->Seek(HeaderOffset() + kVersionAt)) return false;
+    Write(text.data(), text.size());
+    return SeekToEnd();
+}
+
 bool CGenerator::UpdateSignature(const CObjectPtr& value) {
     auto* contents = dynamic_cast<CContentsObject*>(value.Get());
     if (contents == nullptr) return false;

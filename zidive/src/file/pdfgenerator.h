@@ -108,6 +108,11 @@ public:
     // such a placeholder or does not fit into the space reserved for it.
     bool UpdateByteRange(const CObjectPtr& byteRange);
     bool UpdateSignature(const CObjectPtr& contents);
+    // Rewrites the version of a header written for was in place, for a file
+    // whose version rose after its header went out. False, with the header
+    // left as it was, when the two take different room or the output cannot
+    // go back.
+    bool UpdateHeaderVersion(const ZAZ::CMajorMinorVersion& was, const ZAZ::CMajorMinorVersion& version);
 
     // The buffered output, which the file flushes after each object so that
     // reading the same file sees what was written.

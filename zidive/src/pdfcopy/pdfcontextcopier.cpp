@@ -92,6 +92,13 @@ void CContextDocumentCopierNonRec::OnProcessQueue() {
     }
 }
 
+void CContextDocumentCopierNonRec::Restart() {
+    CDocumentCopierT<CObjectCopierNonRec>::Restart();
+    m_contextQueue.clear();
+    m_queuedWithContext = ZAZ::CBitString();
+    m_queuedPlain = ZAZ::CBitString();
+}
+
 bool CContextDocumentCopierNonRec::OnCopyPage(int page) {
     const CContextScope scope(m_contexts, CTX::Instance<CTX::CPage>());
     return CDocumentCopierT<CObjectCopierNonRec>::OnCopyPage(page);

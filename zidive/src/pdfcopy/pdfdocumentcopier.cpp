@@ -1,6 +1,7 @@
 #include "zidive/pdfcopy/pdfdocumentcopier.h"
 
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 
 #include "cvrnxmp/xmprepair.h"
@@ -144,6 +145,7 @@ bool CDocumentCopierT<TObjectCopier>::Open(IByteStream* stream, const CTextStrin
 template <class TObjectCopier>
 bool CDocumentCopierT<TObjectCopier>::Close() {
     m_bBound = false;
+    m_copiedPages.clear();
     m_pSchemaPool = nullptr;
     return m_pInputDocument->Close();
 }
@@ -177,11 +179,16 @@ bool CDocumentCopierT<TObjectCopier>::PrepareCopyPages(int first, int last) {
     CFile* input = GetInputFile();
     CFile* output = GetOutputFile();
     const TObjStmCategory category = m_pOutputDocument->GetObjStmCategory(kPageKind);
+    m_copiedPages.clear();
+    std::unordered_set<int> prepared;
     for (int page = first; page <= end; ++page) {
         const CObjectPtr source = tree->GetPage(page);
         // The copy stops at this page: a tree that claims more pages than it
         // has is not searched for each one it lacks.
         if (source == nullptr) break;
+        // Nothing can refer to a page written into its parent's Kids, and a
+        // page listed again takes the output object made when first met.
+        if (!source->IsReference() || !prepared.insert(source->GetObjNumber()).second) continue;
         // Every run makes new page objects.
         output->RemoveAssociation(input, source);
         const TObjStmCategory own =
@@ -224,7 +231,11 @@ bool CDocumentCopierT<TObjectCopier>::OnCopyPage(int page) {
     if (inputTree == nullptr || outputTree == nullptr) return false;
     const CObjectPtr input = inputTree->GetPage(page);
     if (input == nullptr) return false;
-    CObjectPtr output = outputTree->CreatePage(input);
+    // A page listed again in the tree becomes another page sharing what it
+    // draws, as does a page written into its parent's Kids: references to
+    // the input page keep naming its first copy.
+    const bool another = !input->IsReference() || !m_copiedPages.insert(input->GetObjNumber()).second;
+    CObjectPtr output = another ? outputTree->CreatePage() : outputTree->CreatePage(input);
     if (output == nullptr) return false;
     for (const char* key : {"CropBox", "MediaBox"}) {
         const CObjectPtr box = CPage::GetAttribute(input, key);
@@ -248,7 +259,8 @@ bool CDocumentCopierT<TObjectCopier>::OnCopyPage(int page) {
 
 template <class TObjectCopier>
 void CDocumentCopierT<TObjectCopier>::CopyPageEntries(const CObjectPtr& input, const CObjectPtr& output) {
-    const CObjectPtr value = input->GetValueObject();
+    // A page written into Kids is its own value.
+    const CObjectPtr value = input->IsReference() ? input->GetValueObject() : input;
     if (!IsDictionary(value)) return;
     for (int position = value->GetBegin(); position != value->GetEnd(); position = value->GetNext(position)) {
         const char* key = value->GetKey(position);
@@ -313,8 +325,7 @@ bool CDocumentCopierT<TObjectCopier>::OnCopyCatalog() {
         } else if (KeyIs(key, "Metadata") || KeyIs(key, "Type") || KeyIs(key, "Pages")) {
             continue;
         } else if (KeyIs(key, "StructTreeRoot")) {
-            CStructTreeCopier structure(input, output);
-            copy = structure.OnStructTreeRoot(entry);
+            copy = CopyStructTree(entry);
         } else if (KeyIs(key, "Threads")) {
             copy = output->CreateObject(0, 0, kNoObjectStream);
             const CObjectPtr threads = new CArrayObject();
@@ -330,11 +341,22 @@ bool CDocumentCopierT<TObjectCopier>::OnCopyCatalog() {
         if (copy != nullptr) catalog->AddEntry(key, copy);
     }
     if (outlines != nullptr) {
-        CTreeCopier tree(input, output, kNoObjectStream);
-        if (const CObjectPtr copy = tree.CopyOutline(outlines); copy != nullptr)
+        if (const CObjectPtr copy = CopyOutlineTree(outlines); copy != nullptr)
             catalog->AddEntry("Outlines", copy);
     }
     return true;
+}
+
+template <class TObjectCopier>
+CObjectPtr CDocumentCopierT<TObjectCopier>::CopyStructTree(const CObjectPtr& root) {
+    CStructTreeCopier structure(GetInputFile(), GetOutputFile());
+    return structure.OnStructTreeRoot(root);
+}
+
+template <class TObjectCopier>
+CObjectPtr CDocumentCopierT<TObjectCopier>::CopyOutlineTree(const CObjectPtr& outlines) {
+    CTreeCopier tree(GetInputFile(), GetOutputFile(), kNoObjectStream);
+    return tree.CopyOutline(outlines);
 }
 
 // ---------------------------------------------------------------- metadata
@@ -492,6 +514,23 @@ bool CDocumentCopierT<TObjectCopier>::SaveAs(const CByteStreamPtr& stream, const
 template <>
 CObjectPtr CDocumentCopierT<CObjectCopierNonRec>::OnIndirectObject(const CObjectPtr& value) {
     return CObjectCopierNonRec::OnIndirectObject(value);
+}
+
+// The structure tree goes into the structure objects' object stream.
+template <>
+CObjectPtr CDocumentCopierT<CObjectCopierNonRec>::CopyStructTree(const CObjectPtr& root) {
+    const TObjStmCategory category = std::exchange(m_category, CStructTreeCopier::kCategory);
+    CObjectPtr copy = OnDictionaryElement("StructTreeRoot", root);
+    m_category = category;
+    return copy;
+}
+
+// The items' links are the tree copier's to rebuild; everything they name is
+// copied on this copier's queue.
+template <>
+CObjectPtr CDocumentCopierT<CObjectCopierNonRec>::CopyOutlineTree(const CObjectPtr& outlines) {
+    CTreeCopier tree(GetInputFile(), GetOutputFile(), kNoObjectStream, this);
+    return tree.CopyOutline(outlines);
 }
 
 template class CDocumentCopierT<CObjectCopier>;

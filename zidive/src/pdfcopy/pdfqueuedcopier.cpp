@@ -65,6 +65,11 @@ CObjectPtr CObjectTraverserNonRec::OnIndirectObject(const CObjectPtr& value) {
     return value;
 }
 
+void CObjectTraverserNonRec::Restart() {
+    m_visited = ZAZ::CBitString();
+    m_queue.clear();
+}
+
 CObjectPtr CObjectTraverserNonRec::PopQueued() {
     CObjectPtr last = std::move(m_queue.back());
     m_queue.pop_back();
@@ -93,6 +98,7 @@ CObjectCopierNonRec::CObjectCopierNonRec(CFile* input, CFile* output, TObjStmCat
 }
 
 void CObjectCopierNonRec::Init(CFile* input, CFile* output) {
+    Restart();
     m_pInput = input;
     m_pOutput = output;
     if (input == nullptr || output == nullptr) return;

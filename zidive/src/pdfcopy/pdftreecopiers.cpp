@@ -98,8 +98,8 @@ struct CTreeCopier::CItem {
     std::vector<CObjectPtr> visited;
 };
 
-CTreeCopier::CTreeCopier(CFile* input, CFile* output, TObjStmCategory category)
-    : CModalObjectCopier(input, output, category) {}
+CTreeCopier::CTreeCopier(CFile* input, CFile* output, TObjStmCategory category, CObjectTraverser* entries)
+    : CModalObjectCopier(input, output, category), m_pEntries(entries != nullptr ? entries : this) {}
 
 CObjectPtr CTreeCopier::CopyOutline(const CObjectPtr& root) {
     std::vector<CItem> items;
@@ -134,7 +134,7 @@ CObjectPtr CTreeCopier::CopyOutline(const CObjectPtr& root) {
 
 bool CTreeCopier::Begin(const CObjectPtr& input, std::vector<CItem>& items, CObjectPtr& output) {
     if (input == nullptr || !input->IsReference() || m_pOutput == nullptr) {
-        output = OnTraverse(input);
+        output = m_pEntries->OnTraverse(input);
         return false;
     }
     bool created = false;
@@ -143,8 +143,8 @@ bool CTreeCopier::Begin(const CObjectPtr& input, std::vector<CItem>& items, CObj
     output->Lock();
     const CObjectPtr value = input->GetValueObject();
     if (!IsDictionary(value)) {
-        output->SetValueObject(OnTraverse(value));
-        output->SetStreamObject(OnTraverse(input->GetStreamObject()));
+        output->SetValueObject(m_pEntries->OnTraverse(value));
+        output->SetStreamObject(m_pEntries->OnTraverse(input->GetStreamObject()));
         output->Unlock();
         if (m_bStore) output->Store(true);
         return false;
@@ -159,7 +159,8 @@ bool CTreeCopier::Begin(const CObjectPtr& input, std::vector<CItem>& items, CObj
         if (KeyIs(key, "Prev") || KeyIs(key, "Next") || KeyIs(key, "Last") || KeyIs(key, "Parent") ||
             KeyIs(key, "Count") || KeyIs(key, "First"))
             continue;
-        if (const CObjectPtr copy = OnDictionaryElement(key, value->GetValue(position)); copy != nullptr)
+        if (const CObjectPtr copy = m_pEntries->OnDictionaryElement(key, value->GetValue(position));
+            copy != nullptr)
             item.dictionary->AddEntry(key, copy);
     }
     const CObjectPtr count = value->GetEntry("Count");
@@ -217,7 +218,7 @@ CObjectPtr CTreeCopier::Finish(std::vector<CItem>& items, bool store) {
         }
     }
     item.output->SetValueObject(item.dictionary);
-    item.output->SetStreamObject(OnTraverse(item.input->GetStreamObject()));
+    item.output->SetStreamObject(m_pEntries->OnTraverse(item.input->GetStreamObject()));
     item.output->Unlock();
     // The root of the copy is written as the copier's flag says; the items
     // below it by the walk that links them.
@@ -321,7 +322,8 @@ CObjectPtr CListCopier::CopyThread(const CObjectPtr& thread) {
 
 // --------------------------------------------------------------- structure
 
-CStructTreeCopier::CStructTreeCopier(CFile* input, CFile* output) : CModalObjectCopier(input, output, 7) {}
+CStructTreeCopier::CStructTreeCopier(CFile* input, CFile* output)
+    : CModalObjectCopier(input, output, kCategory) {}
 
 CObjectPtr CStructTreeCopier::OnStructTreeRoot(const CObjectPtr& root) {
     const int mode = std::exchange(m_nMode, eRoot);

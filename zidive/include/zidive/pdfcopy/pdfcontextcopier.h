@@ -33,6 +33,8 @@ public:
     CObjectPtr OnDictionaryElement(const char* key, const CObjectPtr& value) override;
     CObjectPtr OnQueueIndirectObject(const CObjectPtr& reference) override;
     void OnProcessQueue() override;
+    // Also forgets the contexts learned for queued objects.
+    void Restart() override;
     bool OnCopyPage(int page) override;
     bool OnCopyCatalog() override;
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 
 #include "cvrnxmp/xmppacket.h"
 #include "cvrnxmp/xmpschema.h"
@@ -53,7 +54,9 @@ public:
     virtual bool CopyPages(int first, int last);
     // Closes the input document; the output is left as it is.
     virtual bool Close();
-    // Copies one page to the end of the output's page tree.
+    // Copies one page to the end of the output's page tree. A page the
+    // input's tree lists again, or holds directly in a Kids array, becomes a
+    // page object of its own sharing what the page draws.
     virtual bool OnCopyPage(int page);
     // Copies the input catalog's entries but its Metadata, Type and Pages.
     virtual bool OnCopyCatalog();
@@ -120,6 +123,9 @@ protected:
     // The page's rotation plus the copier's, from 0 to 359.
     int Rotation(const CObjectPtr& page) const;
     void CopyPageEntries(const CObjectPtr& input, const CObjectPtr& output);
+    // The copies of the catalog's structure tree and outline.
+    CObjectPtr CopyStructTree(const CObjectPtr& root);
+    CObjectPtr CopyOutlineTree(const CObjectPtr& outlines);
 
     ZAZ::CStringMap<unsigned short*> m_infoEntries;
     ZAZ::CObjectPtr<XMP::CPacket> m_pReplacementPacket;
@@ -128,6 +134,8 @@ protected:
     CDocument m_ownOutput;
     CDocument* m_pInputDocument;
     CDocument* m_pOutputDocument;
+    // Numbers of the input pages copied since the range was prepared.
+    std::unordered_set<int> m_copiedPages;
     int m_nRotate = 0;
     bool m_bBound = false;
     bool m_bObjectStreams = true;
@@ -138,6 +146,13 @@ protected:
 // objects filled when the queue is worked off.
 template <>
 CObjectPtr CDocumentCopierT<CObjectCopierNonRec>::OnIndirectObject(const CObjectPtr& value);
+// So are the structure tree and what outline items name (actions, structure
+// elements): the recursive copiers of those trees would nest as deep as
+// they reach.
+template <>
+CObjectPtr CDocumentCopierT<CObjectCopierNonRec>::CopyStructTree(const CObjectPtr& root);
+template <>
+CObjectPtr CDocumentCopierT<CObjectCopierNonRec>::CopyOutlineTree(const CObjectPtr& outlines);
 
 extern template class CDocumentCopierT<CObjectCopier>;
 extern template class CDocumentCopierT<CObjectCopierNonRec>;

@@ -5,9 +5,9 @@
 // nesting of direct values only, which the parser bounds, however long a
 // chain of references is.
 //
-// A traverser or copier serves one walk or one document copy: its set of
-// visited object numbers only grows, so each number is handled once in its
-// life.
+// Each number is handled once in a walk: the set of visited object numbers
+// only grows until the copier is bound to its files again (Init), which
+// starts a new copy with nothing visited.
 #pragma once
 
 #include <vector>
@@ -31,6 +31,8 @@ public:
     virtual CObjectPtr OnQueueIndirectObject(const CObjectPtr& reference);
     // Takes references off the work list, last first, until it is empty.
     virtual void OnProcessQueue();
+    // Forgets every object walked or waiting: the next walk starts afresh.
+    virtual void Restart();
 
 protected:
     // The handler of value's kind; a reference is queued.
@@ -62,6 +64,8 @@ public:
     // the object stream of new output objects; kNoObjectStream keeps each
     // input object's.
     CObjectCopierNonRec(CFile* input, CFile* output, TObjStmCategory category = kNoObjectStream);
+    // Binds the copier to the files for a new copy (Restart): an output made
+    // afresh, or another input, shares no numbers with the copy before.
     void Init(CFile* input, CFile* output);
 
     CObjectPtr OnDictionaryObject(const CObjectPtr& value) override;

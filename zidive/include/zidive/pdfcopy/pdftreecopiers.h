@@ -56,7 +56,10 @@ private:
 // the item before it, with one log line.
 class CTreeCopier : public CModalObjectCopier {
 public:
-    CTreeCopier(CFile* input, CFile* output, TObjStmCategory category);
+    // entries copies the items' entries but their links (actions, structure
+    // elements, destinations); null: this copier. A queued copier given here
+    // keeps the stack flat however deep what they reach.
+    CTreeCopier(CFile* input, CFile* output, TObjStmCategory category, CObjectTraverser* entries = nullptr);
 
     // The output of the outline root (the catalog's "Outlines"), or of any
     // outline item, with all items below it.
@@ -73,6 +76,8 @@ private:
     void Link(CItem& item, const CObjectPtr& childInput, const CObjectPtr& childOutput);
     // Completes the item on top and takes it off; gives its output.
     CObjectPtr Finish(std::vector<CItem>& items, bool store);
+
+    CObjectTraverser* m_pEntries;
 };
 
 // Copies article threads and their beads. Mode 0 copies plainly; a bead
@@ -112,8 +117,9 @@ private:
 class CStructTreeCopier : public CModalObjectCopier {
 public:
     enum TMode : int { ePlain = 0, eKids = 1, eRoot = 2 };
+    // The object-stream category of structure objects.
+    static constexpr TObjStmCategory kCategory = 7;
 
-    // Structure objects go into object-stream category 7.
     CStructTreeCopier(CFile* input, CFile* output);
 
     // The output of the structure tree root.
