@@ -29,6 +29,34 @@ bool KeyIs(const char* key, const char* name) {
     return key != nullptr && std::strcmp(key, name) == 0;
 }
 
+bool ListsKid(const CObjectPtr& parent, const CObjectPtr& node) {
+    const CObjectPtr kids = parent->GetEntry("Kids");
+    const std::uintptr_t key = FieldNodeKey(node.Get());
+    for (int index = 0; IsArray(kids) && index < kids->GetSize(); ++index)
+        if (const CObjectPtr kid = kids->GetAt(index); kid != nullptr && FieldNodeKey(kid.Get()) == key)
+            return true;
+    return false;
+}
+
+// Whether every Parent above the widget lists its child among its Kids, so
+// that the walk of the field tree (or a later copy of the fields that
+// attaches widgets) reaches it. One whose chain breaks (a Parent that names
+// the page tree, an XObject, or a field that does not list it), or loops,
+// belongs to no field.
+bool IsReachedByItsFields(const CObjectPtr& widget, int maxDepth) {
+    std::unordered_set<std::uintptr_t> chain{FieldNodeKey(widget.Get())};
+    CObjectPtr node = widget;
+    for (int depth = 0; depth <= maxDepth; ++depth) {
+        const CObjectPtr parent = node->GetEntry("Parent");
+        if (parent == nullptr) return true;
+        if (!IsDictionary(parent) || !chain.insert(FieldNodeKey(parent.Get())).second ||
+            !ListsKid(parent, node))
+            return false;
+        node = parent;
+    }
+    return false;
+}
+
 bool IsWidget(const CObjectPtr& node) {
     return NameIs(Entry(node, "Subtype"), "Widget");
 }
@@ -608,13 +636,15 @@ void CSplMrgCopier::MergeFormResources(const CObjectPtr& form, const CObjectPtr&
 
 // ------------------------------------------------------ finalisation
 
-// A widget that no field's Kids reach (a file without a field tree, a
-// Parent that names the page tree or a field that does not list it) is
-// copied as an annotation of its page, its drawing and value with it, and
-// without its Parent; a signature's widget only with its field.
+// A widget that no field's Kids reach (a Parent that names the page tree, an
+// XObject or a field that does not list it) is copied as an annotation of
+// its page, its drawing and value with it, and without its Parent; a
+// signature's widget only with its field.
 CObjectPtr CSplMrgCopier::OnFinalizeWidget(const CObjectPtr& widget) {
     const CObjectPtr output = CopyOutputAssociation(widget);
-    if (output == nullptr && !NameIs(GetInheritedAttr("FT", widget), "Sig")) return OnTraverse(widget);
+    if (output == nullptr && !NameIs(GetInheritedAttr("FT", widget), "Sig") &&
+        !IsReachedByItsFields(widget, kMaxFieldDepth))
+        return OnTraverse(widget);
     if (output == nullptr || !output->IsLocked()) {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Skip invalid form field widget.");
         return CObjectPtr();
