@@ -24,12 +24,6 @@ namespace fs = std::filesystem;
 
 const fs::path kData = CVRN_TEST_DATA_DIR;
 
-// Elements the layer's walk does not reach, by file: kids as elements are
-// read only where every kid is a dictionary, so the elements in a kids array
-// that also holds identifiers stay out (the link inside LibreOffice's
-// paragraph).
-const std::map<std::string, int> kUnreached = {{"tagged-writer.pdf", 1}};
-
 // Poppler keeps the code of the bullet of LibreOffice's symbol font in the
 // private use area (U+F095); the layer's extractor maps symbol-font codes to
 // the characters they show.
@@ -76,10 +70,11 @@ TEST_F(CvrnStructPeers, ElementsAndTheirTextsAreAsPopplerListsThem) {
         const std::vector<std::string> layer = Testing::Outline(root.value());
         const std::vector<std::string> poppler = Testing::Lines(WithBullets(Script("struct_text.py", path)));
         ASSERT_FALSE(poppler.empty());
-        const auto unreached = kUnreached.find(path.filename().string());
-        EXPECT_EQ(Testing::Skipped(layer, poppler), unreached != kUnreached.end() ? unreached->second : 0)
-            << ::testing::PrintToString(layer) << "\n"
-            << ::testing::PrintToString(poppler);
+        // Every element is reached, also those in kids that mix elements
+        // with marked-content identifiers (the link inside LibreOffice's
+        // paragraph).
+        EXPECT_EQ(Testing::Skipped(layer, poppler), 0) << ::testing::PrintToString(layer) << "\n"
+                                                       << ::testing::PrintToString(poppler);
     }
 }
 
@@ -107,10 +102,8 @@ TEST_F(CvrnStructPeers, TheWalkAndTheOwnersOfIdentifiersAreAsPikepdfReadsThem) {
         }
         ASSERT_FALSE(walk.empty());
         const std::vector<std::string> layer = Testing::Walk(root);
-        const auto unreached = kUnreached.find(path.filename().string());
-        EXPECT_EQ(Testing::Skipped(layer, walk), unreached != kUnreached.end() ? unreached->second : 0)
-            << ::testing::PrintToString(layer) << "\n"
-            << ::testing::PrintToString(walk);
+        EXPECT_EQ(Testing::Skipped(layer, walk), 0) << ::testing::PrintToString(layer) << "\n"
+                                                    << ::testing::PrintToString(walk);
         EXPECT_EQ(found, owners);
     }
 }

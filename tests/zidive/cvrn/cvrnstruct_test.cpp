@@ -338,7 +338,10 @@ TEST_F(CvrnStructNew, KidsTakeChildrenAndIdentifiers) {
     const RcRawArray both = *withId.dictionary().find(StdKey::K)->asArray();
     ASSERT_EQ(both.size(), 2);
     EXPECT_EQ(both.at(0)->asInt()->value(), 3);
-    EXPECT_TRUE(withId.getChildren().empty());
+    // The element beside the identifier is a child.
+    ASSERT_EQ(withId.getChildren().size(), 1u);
+    EXPECT_EQ(withId.getChildren()[0].dictionary().ptr()->GetObjNumber(),
+              child.dictionary().ptr()->GetObjNumber());
 
     RcRawArray idsAfterDictionary;
     idsAfterDictionary.push(RcRawDictionary());
