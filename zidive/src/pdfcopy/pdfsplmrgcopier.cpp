@@ -506,8 +506,6 @@ bool CSplMrgCopier::IsDroppedKey(const CContext* context, const char* key,
     if (context == g_aImageXObject || context == g_aFormXObject) return KeyIs(key, "AF") && !files;
     if (context != g_aAnnot) return false;
     if (KeyIs(key, "AF")) return !files;
-    // A widget copied as an annotation belongs to no field of the output.
-    if (KeyIs(key, "Parent")) return NameIs(dictionary->GetEntry("Subtype"), "Widget");
     if (!KeyIs(key, "C") && !KeyIs(key, "IC")) return false;
     // PDF/A-1 allows annotation colours only in the colour space of an RGB
     // output intent.
@@ -615,10 +613,13 @@ CObjectPtr CSplMrgCopier::OnDictionaryObject(const CObjectPtr& value) {
         const CContext* context;
         ~CRestore() { copier.m_pContext = context; }
     } restore{*this, entered};
+    // A widget copied as an annotation belongs to no field of the output.
+    const bool fieldless =
+        inputHolder != nullptr && m_fieldlessWidgets.count(FieldNodeKey(inputHolder.Get())) != 0;
     // The end is read again after each entry: a step may add to the source.
     for (int position = value->GetBegin(); position != value->GetEnd(); position = value->GetNext(position)) {
         const char* key = value->GetKey(position);
-        if (IsDroppedKey(context, key, value)) continue;
+        if (IsDroppedKey(context, key, value) || (fieldless && KeyIs(key, "Parent"))) continue;
         CObjectPtr entry = value->GetValue(position);
         if (context == g_aSingleOutlineItem && KeyIs(key, "SE")) {
             if ((m_nFlags & kCopyLogicalStructure) == 0) continue;

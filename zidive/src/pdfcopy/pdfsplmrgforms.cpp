@@ -643,8 +643,10 @@ void CSplMrgCopier::MergeFormResources(const CObjectPtr& form, const CObjectPtr&
 CObjectPtr CSplMrgCopier::OnFinalizeWidget(const CObjectPtr& widget) {
     const CObjectPtr output = CopyOutputAssociation(widget);
     if (output == nullptr && !NameIs(GetInheritedAttr("FT", widget), "Sig") &&
-        !IsReachedByItsFields(widget, kMaxFieldDepth))
+        !IsReachedByItsFields(widget, kMaxFieldDepth)) {
+        m_fieldlessWidgets.insert(FieldNodeKey(widget.Get()));
         return OnTraverse(widget);
+    }
     if (output == nullptr || !output->IsLocked()) {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Skip invalid form field widget.");
         return CObjectPtr();

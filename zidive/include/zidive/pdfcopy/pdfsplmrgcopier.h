@@ -667,6 +667,10 @@ private:
         std::vector<CObjectPtr> added;
     } m_formRoots;
     std::vector<CObjectPtr> m_rangeFields, m_rangeWidgets;
+    // The input widgets that no field reaches, copied as annotations without
+    // their Parent (by FieldNodeKey); kept for the copier's life, as their
+    // entries may be copied after the range that found them.
+    std::unordered_set<std::uintptr_t> m_fieldlessWidgets;
 };
 
 }  // namespace PDF
