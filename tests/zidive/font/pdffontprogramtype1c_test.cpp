@@ -276,6 +276,28 @@ TEST(CFFProgramTest, KeepsTheOutlinesLastHandedOut) {
     EXPECT_EQ(length(0), 1);
 }
 
+// A CID-keyed glyph's outline is drawn by the one interpretation that also
+// repairs it (div is logged each time a glyph is interpreted); a glyph that
+// fails is emptied and draws nothing, also when asked again.
+TEST(CFFProgramTest, CIDKeyedOutlinesInterpretEachGlyphOnce) {
+    const std::vector<TCFFGlyph> glyphs = {
+        {"", "endchar", 0},
+        {"", "0 0 rmoveto 100 0 rlineto 1 2 div 0 100 rlineto endchar", 1},
+        {"", "0 0 rmoveto 100 0 rlineto callsubr endchar", 2},
+    };
+    const TTF::Testing::CLogCapture log;
+    const auto program = CreateCFFProgram(MakeCFF(glyphs, true));
+    ASSERT_NE(program, nullptr);
+    const auto* path = dynamic_cast<const CFontProgram::CPath*>(program->OnGetGlyphOutline(1, false));
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->m_nPoints, 3);
+    EXPECT_EQ(path->m_aPoints[2].y, 100);
+    EXPECT_EQ(log.Count("Operator not supported: 12"), 1);
+    for (int ask = 0; ask < 2; ++ask) EXPECT_EQ(program->OnGetGlyphOutline(2, false), nullptr);
+    EXPECT_EQ(log.Count("Glyph 2 cannot be interpreted"), 1);
+    EXPECT_EQ(log.Count("Operator not supported: 12"), 1);
+}
+
 // Near-identical DICTs: each change beyond the tolerances makes the DICTs
 // and their fingerprints differ; changes within them do neither.
 TEST(CFFProgramTest, FontDictComparisonAndFingerprint) {

@@ -669,21 +669,25 @@ TEST(TtfGlyf, EmptyShortAndDamagedGlyphs) {
     EXPECT_EQ(glyf.flags.size(), 8u);
 }
 
-TEST(TtfGlyf, GlyphsCutShortReadZerosForTheMissingBytes) {
-    // Two contours of seven points: a repeated flag, byte deltas of both
-    // signs, words, and a y that stays the same; then two instruction bytes
-    // before the flags.
+// Two contours of seven points: a repeated flag, byte deltas of both signs,
+// words, and a y that stays the same; then two instruction bytes before the
+// flags.
+TBytes SevenPointGlyph() {
     using namespace std::string_literals;
-    const TBytes full = CBytesWriter()
-                            .U16(2)
-                            .Zeros(8)
-                            .U16(3)
-                            .U16(6)
-                            .U16(2)
-                            .Text("\xB0\x01\x13\x3F\x02\x00\x21\x07"s)
-                            .Text("\x0A\x01\x02\x03\xFE\xD4\x01\xF4\x05"s)
-                            .Text("\x12\x34\x04\x05\x06\xFF\x00\x07"s)
-                            .bytes;
+    return CBytesWriter()
+        .U16(2)
+        .Zeros(8)
+        .U16(3)
+        .U16(6)
+        .U16(2)
+        .Text("\xB0\x01\x13\x3F\x02\x00\x21\x07"s)
+        .Text("\x0A\x01\x02\x03\xFE\xD4\x01\xF4\x05"s)
+        .Text("\x12\x34\x04\x05\x06\xFF\x00\x07"s)
+        .bytes;
+}
+
+TEST(TtfGlyf, GlyphsCutShortReadZerosForTheMissingBytes) {
+    const TBytes full = SevenPointGlyph();
     CTTF font;
     CGlyf& glyf = GlyfOf(font, full);
     ASSERT_TRUE(glyf.OnLoad(&font));
@@ -711,6 +715,34 @@ TEST(TtfGlyf, GlyphsCutShortReadZerosForTheMissingBytes) {
         EXPECT_EQ(glyf.y, expected.y);
         EXPECT_EQ(glyf.m_nPos, CTable::kPastEnd);
         EXPECT_EQ(log.Count("GetByte() beyond table length"), reported + 1);
+    }
+}
+
+// Followed by more or fewer bytes of the table, a glyph's points are read
+// at once or byte by byte; the outline load gives what the whole load does
+// but the instruction bytes.
+TEST(TtfGlyf, OutlineLoadsReadAsWholeLoadsWithoutInstructions) {
+    const TBytes glyph = SevenPointGlyph();
+    for (std::size_t cut = 0; cut <= 16; ++cut) {
+        for (const std::size_t after : {std::size_t{0}, std::size_t{40}}) {
+            SCOPED_TRACE(testing::Message() << "cut " << cut << ", after " << after);
+            TBytes bytes(glyph.begin(), glyph.end() - static_cast<std::ptrdiff_t>(cut));
+            bytes.resize(bytes.size() + after, 0xFF);
+            CTTF whole, outline;
+            CGlyf& all = GlyfOf(whole, bytes);
+            CGlyf& drawn = GlyfOf(outline, bytes);
+            EXPECT_TRUE(all.OnLoad(&whole));
+            EXPECT_TRUE(drawn.LoadOutline());
+            EXPECT_EQ(all.instructions, (std::vector<unsigned char>{0xB0, 0x01}));
+            EXPECT_TRUE(drawn.instructions.empty());
+            EXPECT_EQ(drawn.instructionLength, all.instructionLength);
+            EXPECT_EQ(drawn.endPtsOfContours, all.endPtsOfContours);
+            EXPECT_EQ(drawn.flags, all.flags);
+            EXPECT_EQ(drawn.x, all.x);
+            EXPECT_EQ(drawn.y, all.y);
+            EXPECT_EQ(drawn.m_nPos, all.m_nPos);
+            if (cut == 0) EXPECT_EQ(drawn.y.back(), 4412);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "zidive/font/pdffontprogramoutline.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <new>
@@ -33,13 +34,19 @@ bool InRange(double t) {
     return t > kInflectionMin && t < kInflectionMax;
 }
 
-template <typename T>
-void Allocate(std::vector<T>& array, int count) {
+// Runs grow, a failed allocation thrown as the library's out-of-memory error.
+template <typename TGrow>
+void Grow(TGrow grow) {
     try {
-        array.assign(static_cast<std::size_t>(std::max(count, 0)), T{});
+        grow();
     } catch (const std::bad_alloc&) {
         throw ZAZ::CError::GetMemoryAllocateError();
     }
+}
+
+template <typename T>
+void Allocate(std::vector<T>& array, int count) {
+    Grow([&] { array.assign(static_cast<std::size_t>(std::max(count, 0)), T{}); });
 }
 
 // Ghost stems of Type 1 and Type 2 hints: a width of -20 or -21 marks an edge
@@ -230,32 +237,74 @@ int CPath::CubicToQuadratic(const CPoint src[4], CPoint dst[], unsigned char typ
 
 // Charstring outlines.
 
-void COutlineBuilder::StartCounting() {
-    m_bCounting = true;
-    m_nPoints = m_nStems = 0;
-    m_pPath.reset();
-    m_pCompound.reset();
+namespace {
+
+// The room a glyph's growing path starts with: most glyphs of Latin and CJK
+// fonts fit in it.
+constexpr std::int32_t kFirstPoints = 256;
+constexpr std::int32_t kFirstStems = 32;
+constexpr std::array<std::int32_t, 2> kNoStemRefs = {-1, -1};
+
+template <typename T>
+void Resize(std::vector<T>& array, std::int32_t count, const T& fill) {
+    Grow([&] { array.resize(static_cast<std::size_t>(count), fill); });
 }
 
-void COutlineBuilder::StartFilling() {
-    m_bCounting = false;
+template <typename T>
+void AssignFirst(std::vector<T>& array, const std::vector<T>& from, std::int32_t count) {
+    Grow([&] { array.assign(from.begin(), from.begin() + count); });
+}
+
+// Room in the growing path for one more point: it doubles, keeping the
+// points held; points held before the first stem refer to none.
+void RoomForPoint(CPath& path) {
+    if (path.m_nPoints < path.m_nPointCapacity) return;
+    const std::int32_t room = std::max(kFirstPoints, 2 * path.m_nPointCapacity);
+    Resize(path.m_aPoints, room, CPoint{});
+    Resize(path.m_aTypes, room, static_cast<unsigned char>(0));
+    if (path.m_nStemCapacity != 0) Resize(path.m_aStemRefs, room, kNoStemRefs);
+    path.m_nPointCapacity = room;
+}
+
+void RoomForStem(CPath& path) {
+    if (path.m_nStems < path.m_nStemCapacity) return;
+    const std::int32_t room = std::max(kFirstStems, 2 * path.m_nStemCapacity);
+    Resize(path.m_aStems, room, CPath::CStem{});
+    Resize(path.m_aStemRefs, path.m_nPointCapacity, kNoStemRefs);
+    path.m_nStemCapacity = room;
+}
+
+// A path of just the room that the growing path's points and stems take,
+// holding them; its points refer to stems only when it has any.
+std::unique_ptr<CPath> Fitted(const CPath& grown) {
+    auto path = std::make_unique<CPath>(grown.m_dValue);
+    AssignFirst(path->m_aPoints, grown.m_aPoints, grown.m_nPoints);
+    AssignFirst(path->m_aTypes, grown.m_aTypes, grown.m_nPoints);
+    if (grown.m_nStems != 0) {
+        AssignFirst(path->m_aStems, grown.m_aStems, grown.m_nStems);
+        AssignFirst(path->m_aStemRefs, grown.m_aStemRefs, grown.m_nPoints);
+    }
+    path->m_nPoints = path->m_nPointCapacity = grown.m_nPoints;
+    path->m_nStems = path->m_nStemCapacity = grown.m_nStems;
+    return path;
+}
+
+}  // namespace
+
+void COutlineBuilder::Start() {
+    m_path.m_nPoints = m_path.m_nStems = 0;
     m_pCompound.reset();
-    if (m_nPoints == 0) return;
-    m_pPath = std::make_unique<CPath>(0);
-    m_pPath->Alloc(m_nPoints, m_bHints ? m_nStems : 0);
 }
 
 std::unique_ptr<CFontProgram::COutline> COutlineBuilder::Take() {
     if (m_pCompound != nullptr) return std::move(m_pCompound);
-    return std::move(m_pPath);
+    if (m_path.m_nPoints == 0) return nullptr;
+    return Fitted(m_path);
 }
 
 void COutlineBuilder::Point(double x, double y, unsigned char type) {
-    if (m_bCounting) {
-        ++m_nPoints;
-    } else if (m_pPath != nullptr) {
-        m_pPath->AddPoint(x, y, type);
-    }
+    RoomForPoint(m_path);
+    m_path.AddPoint(x, y, type);
 }
 
 void COutlineBuilder::Curve(double x, double y, double dx1, double dy1, double dx2, double dy2, double dx3,
@@ -268,23 +317,20 @@ void COutlineBuilder::Curve(double x, double y, double dx1, double dy1, double d
 
 void COutlineBuilder::Stem(double position, double width, double ghost, unsigned char direction) {
     if (!m_bHints) return;
-    if (m_bCounting) {
-        ++m_nStems;
-    } else if (m_pPath != nullptr) {
-        m_pPath->AddStem(position, width < 0 ? 0 : width, direction | GhostFlags(ghost));
-    }
+    RoomForStem(m_path);
+    m_path.AddStem(position, width < 0 ? 0 : width, direction | GhostFlags(ghost));
 }
 
 void COutlineBuilder::Close() {
-    if (!m_bCounting && m_pPath != nullptr) m_pPath->ClosePath();
+    m_path.ClosePath();
 }
 
 void COutlineBuilder::HintMask(const unsigned char* mask, int bytes) {
-    if (!m_bHints || m_bCounting || m_pPath == nullptr) return;
+    if (!m_bHints) return;
     // One bit per stem in the order of their definition, the first in the
     // top bit of the first byte.
-    for (std::int32_t s = 0; s < m_pPath->m_nStems && s / 8 < bytes; ++s) {
-        unsigned char& flags = m_pPath->m_aStems[static_cast<std::size_t>(s)].flags;
+    for (std::int32_t s = 0; s < m_path.m_nStems && s / 8 < bytes; ++s) {
+        unsigned char& flags = m_path.m_aStems[static_cast<std::size_t>(s)].flags;
         if ((mask[s / 8] & (0x80 >> (s % 8))) != 0) {
             flags &= static_cast<unsigned char>(~CPath::kStemDisabled);
         } else {
@@ -294,7 +340,6 @@ void COutlineBuilder::HintMask(const unsigned char* mask, int bytes) {
 }
 
 void COutlineBuilder::Accent(std::int32_t base, std::int32_t accent, double dx, double dy) {
-    if (m_bCounting) return;
     m_pCompound = std::make_unique<CFontProgram::CCompound>(0);
     m_pCompound->m_aComponents = {{base, CTransformMatrix()}, {accent, CTransformMatrix(1, 0, 0, 1, dx, dy)}};
 }
@@ -318,9 +363,7 @@ void CType1CharstringToOutlineConverter::Run(const unsigned char* data, std::uin
 std::unique_ptr<CFontProgram::COutline> CType1CharstringToOutlineConverter::Parse(const unsigned char* data,
                                                                                   std::uint64_t length) {
     if (data == nullptr || length == 0) return nullptr;
-    m_builder.StartCounting();
-    Run(data, length);
-    m_builder.StartFilling();
+    m_builder.Start();
     Run(data, length);
     return m_builder.Take();
 }
@@ -370,16 +413,23 @@ CType2CharstringToOutlineConverter::CType2CharstringToOutlineConverter(CFF::CDic
     : CFF::CType2Parser(dictionary), m_pDictionary(dictionary), m_builder(hints) {}
 
 int CType2CharstringToOutlineConverter::CountPoints(int glyph) {
-    m_builder.StartCounting();
+    m_builder.Start();
     CFF::CType2Parser::Parse(glyph);
     return m_builder.Points();
 }
 
 std::unique_ptr<CFontProgram::COutline> CType2CharstringToOutlineConverter::Parse(int glyph) {
     CountPoints(glyph);
-    m_builder.StartFilling();
-    CFF::CType2Parser::Parse(glyph);
     return m_builder.Take();
+}
+
+bool CType2CharstringToOutlineConverter::ParseRepairing(CFF::CCFF& cff, int glyph,
+                                                        std::unique_ptr<CFontProgram::COutline>& outline) {
+    m_builder.Start();
+    bool interpreted = false;
+    if (!cff.RepairGlyph(glyph, *this, interpreted)) return false;
+    outline = interpreted ? m_builder.Take() : Parse(glyph);
+    return true;
 }
 
 // Ghost widths are told by their whole number.

@@ -60,12 +60,13 @@ TSpan GlyphSpan(TTF::CTTF& font, int gid) {
     return end > start ? TSpan{start, end - start} : TSpan{start, 0};
 }
 
-// Loads glyph gid into the font's glyph record; false when it has no data.
+// Loads glyph gid into the font's glyph record, without its instructions;
+// false when it has no data.
 bool LoadGlyph(TTF::CTTF& font, int gid) {
     const TSpan span = GlyphSpan(font, gid);
     if (span.length == 0) return false;
     font.m_glyf.m_nPos = span.start;
-    font.m_glyf.OnLoad(&font);
+    font.m_glyf.LoadOutline();
     return true;
 }
 
@@ -73,21 +74,42 @@ const TTF::CMetric* Metric(const TTF::CTTF& font, int gid) {
     return gid < font.m_hmtx.m_nEntries ? &font.m_hmtx.m_pEntries[gid] : nullptr;
 }
 
-// Builds the cubic path of the loaded simple glyph: quadratic pieces
-// become cubic ones, implied on-curve points lie midway between two
-// off-curve points. Counting, it only counts the points it would add (and
-// needs no path), so that the path is given the room it needs and no more;
-// filling, it writes the points into that room, held to it.
-template <bool kCounting>
+// The points CSimpleGlyphPath adds for the loaded simple glyph, found from
+// the flags alone: for each contour of three points or more a move, a line
+// for each on-curve point after an on-curve one (the closing line is
+// implied), and a cubic piece of three points for each off-curve point, the
+// control point of one quadratic piece.
+int PathPoints(const TTF::CGlyf& glyf) {
+    const int points = glyf.GetPointCount();
+    const unsigned char* const flags = glyf.flags.data();
+    int added = 0, s = 0;
+    for (const std::uint16_t e : glyf.endPtsOfContours) {
+        if (e >= points) break;
+        if (e - s + 1 >= 3) {
+            int offCurve = (flags[s] & kOnCurve) == 0 ? 1 : 0, lines = 0;
+            for (int j = s + 1; j <= e; ++j) {
+                const unsigned on = flags[j] & kOnCurve;
+                offCurve += static_cast<int>(on ^ kOnCurve);
+                lines += static_cast<int>(on & flags[j - 1]);
+            }
+            added += 1 + lines + 3 * offCurve;
+        }
+        s = e + 1;
+    }
+    return added;
+}
+
+// Builds the cubic path of the loaded simple glyph in a path of the room
+// PathPoints gives, held to it: quadratic pieces become cubic ones, implied
+// on-curve points lie midway between two off-curve points.
 class CSimpleGlyphPath {
 public:
-    CSimpleGlyphPath(const TTF::CGlyf& glyf, CFontProgram::CPath* path) : m_glyf(glyf), m_path(path) {
-        if constexpr (!kCounting) {
-            m_pPoints = path->m_aPoints.data();
-            m_pTypes = path->m_aTypes.data();
-            m_nRoom = std::min(path->m_aPoints.size(), path->m_aTypes.size());
-        }
-    }
+    CSimpleGlyphPath(const TTF::CGlyf& glyf, CFontProgram::CPath& path)
+        : m_glyf(glyf),
+          m_path(path),
+          m_pPoints(path.m_aPoints.data()),
+          m_pTypes(path.m_aTypes.data()),
+          m_nRoom(std::min(path.m_aPoints.size(), path.m_aTypes.size())) {}
 
     // Every contour of three points or more, up to the first whose end
     // point lies past the glyph's points.
@@ -99,10 +121,8 @@ public:
             if (e - s + 1 >= 3) AddContour(s, e);
             s = e + 1;
         }
-        if constexpr (!kCounting) m_path->m_nPoints = static_cast<std::int32_t>(m_nAdded);
+        m_path.m_nPoints = static_cast<std::int32_t>(m_nAdded);
     }
-
-    int PointsAdded() const { return static_cast<int>(m_nAdded); }
 
 private:
     void AddContour(int s, int e) {
@@ -125,8 +145,7 @@ private:
             }
         }
         if (!OnCurve(e)) Quadratic(Point(e), OnCurve(s) ? Point(s) : Middle(e, s));
-        if constexpr (!kCounting)
-            if (m_nAdded > 0) m_pTypes[m_nAdded - 1] |= CFontProgram::CPath::kClose;
+        if (m_nAdded > 0) m_pTypes[m_nAdded - 1] |= CFontProgram::CPath::kClose;
     }
 
     bool OnCurve(int j) const { return (m_glyf.flags[static_cast<std::size_t>(j)] & kOnCurve) != 0; }
@@ -136,11 +155,9 @@ private:
     CFontProgram::CPoint Middle(int a, int b) const { return {(X(a) + X(b)) / 2, (Y(a) + Y(b)) / 2}; }
 
     void Add(double x, double y, unsigned char type) {
-        if constexpr (!kCounting) {
-            if (m_nAdded >= m_nRoom) return;
-            m_pPoints[m_nAdded] = {x, y};
-            m_pTypes[m_nAdded] = type;
-        }
+        if (m_nAdded >= m_nRoom) return;
+        m_pPoints[m_nAdded] = {x, y};
+        m_pTypes[m_nAdded] = type;
         ++m_nAdded;
     }
     void Move(CFontProgram::CPoint p) {
@@ -162,10 +179,10 @@ private:
     }
 
     const TTF::CGlyf& m_glyf;
-    CFontProgram::CPath* m_path;
-    CFontProgram::CPoint* m_pPoints = nullptr;
-    unsigned char* m_pTypes = nullptr;
-    std::size_t m_nRoom = 0;
+    CFontProgram::CPath& m_path;
+    CFontProgram::CPoint* m_pPoints;
+    unsigned char* m_pTypes;
+    std::size_t m_nRoom;
     CFontProgram::CPoint m_current;
     std::size_t m_nAdded = 0;
 };
@@ -227,11 +244,9 @@ CFontProgram::COutline* CFontProgramTrueType::GetOutline(int gid, int depth) {
     const TTF::CMetric* metric = Metric(m_ttf, gid);
     const double value = (metric != nullptr ? metric->sideBearing : 0) - glyf.xMin;
     if (glyf.numberOfContours > 0) {
-        CSimpleGlyphPath<true> counter(glyf, nullptr);
-        counter.AddContours();
         auto path = std::make_unique<CPath>(value);
-        path->Alloc(counter.PointsAdded(), 0);
-        CSimpleGlyphPath<false>(glyf, path.get()).AddContours();
+        path->Alloc(PathPoints(glyf), 0);
+        CSimpleGlyphPath(glyf, *path).AddContours();
         return KeepOutline(gid, *slot, std::move(path));
     }
     if (glyf.numberOfContours != -1 || glyf.components.size() > static_cast<std::size_t>(kMaxComponents))

@@ -140,9 +140,19 @@ bool CFontProgramType1C::OnHasGlyphOutline(int gid) {
 
 CFontProgram::COutline* CFontProgramType1C::OnGetGlyphOutline(int gid, bool hinted) {
     std::unique_ptr<COutline>* slot = OutlineSlot(gid);
-    if (slot == nullptr || !GlyphRepaired(gid)) return nullptr;
-    if (*slot != nullptr) return slot->get();
-    return KeepOutline(gid, *slot, CType2CharstringToOutlineConverter(Dictionary(), hinted).Parse(gid));
+    if (slot == nullptr) return nullptr;
+    if (*slot != nullptr) return GlyphRepaired(gid) ? slot->get() : nullptr;
+    CType2CharstringToOutlineConverter converter(Dictionary(), hinted);
+    std::unique_ptr<COutline> outline;
+    // A CID-keyed glyph is repaired alone: the outline's interpretation is
+    // its repairing read.
+    if (OnIsCID()) {
+        if (!converter.ParseRepairing(m_cff, gid, outline)) return nullptr;
+    } else {
+        if (!GlyphsRepaired()) return nullptr;
+        outline = converter.Parse(gid);
+    }
+    return KeepOutline(gid, *slot, std::move(outline));
 }
 
 bool CFontProgramType1C::OnComputeFingerprint(ZAZ::CHashFunction& hash) {

@@ -262,9 +262,8 @@ bool CIndex::ReadOnUse(ZAZ::CBufferedInputStream* stream) {
     return true;
 }
 
-CData& CIndex::Entry(int i) const {
+CData& CIndex::ReadWaitingEntry(int i) const {
     CData*& slot = m_apData[i];
-    if (slot != nullptr) return *slot;
     slot = new CData;
     const CPlace& place = m_pWaiting->places[static_cast<std::size_t>(i)];
     if (place.length != 0 && !slot->Read(m_pWaiting->stream, m_pWaiting->base + place.offset, place.length)) {
@@ -398,13 +397,10 @@ void CCharStringParser::Fail(TError error) {
     throw static_cast<int>(error);
 }
 
-int CCharStringParser::Get() {
-    if (m_nPos >= m_nCodeLength) {
-        m_nPos = m_nCodeLength;
-        CVRN_LOG_ERROR(sz_Zidive, "Parser error");
-        Fail(eEndOfData);
-    }
-    return m_pCode[m_nPos++];
+void CCharStringParser::EndOfData() {
+    m_nPos = m_nCodeLength;
+    CVRN_LOG_ERROR(sz_Zidive, "Parser error");
+    Fail(eEndOfData);
 }
 
 std::int32_t CCharStringParser::GetBigEndian(int bytes) {

@@ -294,12 +294,22 @@ bool CCFF::RepairWith(CType2Parser& parser, int gid) {
 }
 
 bool CCFF::RepairGlyph(int gid) {
-    if (m_bRepairRefused) return false;
-    if (gid < 0 || static_cast<std::size_t>(gid) >= m_aUnrepaired.size() ||
-        !m_aUnrepaired[static_cast<std::size_t>(gid)])
-        return true;
+    if (m_bRepairRefused || !RepairDue(gid)) return !m_bRepairRefused;
     CType2Parser parser(m_apFonts[0]);
     return RepairWith(parser, gid);
+}
+
+bool CCFF::RepairGlyph(int gid, CType2Parser& parser, bool& interpreted) {
+    interpreted = false;
+    if (m_bRepairRefused || !RepairDue(gid)) return !m_bRepairRefused;
+    const bool repaired = RepairWith(parser, gid);
+    interpreted = !(m_bRepairEmpties && parser.m_nError != CCharStringParser::eNoError);
+    return repaired;
+}
+
+bool CCFF::RepairDue(int gid) const {
+    return gid >= 0 && static_cast<std::size_t>(gid) < m_aUnrepaired.size() &&
+           m_aUnrepaired[static_cast<std::size_t>(gid)];
 }
 
 bool CCFF::RepairGlyphs(const std::vector<unsigned char>* kept) {

@@ -227,7 +227,13 @@ int CType2Parser::Parse(int glyph) {
             CVRN_LOG_ERROR(sz_Zidive, "Invalid glyph no. {:8d}", glyph);
             End(eBadIndex);
         }
-        m_dWidth = FontDict(glyph).m_dDefaultWidthX;
+        const CDictionary& fontDict = FontDict(glyph);
+        m_dWidth = fontDict.m_dDefaultWidthX;
+        m_pLocalSubrs = &fontDict.m_subrs;
+        m_pGlobalSubrs =
+            m_pDictionary->m_pFont != nullptr ? &m_pDictionary->m_pFont->m_globalSubrIndex : nullptr;
+        m_nLocalBias = Bias(m_pLocalSubrs->m_nCount);
+        m_nGlobalBias = Bias(m_pGlobalSubrs != nullptr ? m_pGlobalSubrs->m_nCount : 0);
         return CCharStringParser::Parse(m_pDictionary->m_charStrings.Entry(glyph), false);
     } catch (int code) {
         m_nError = code;
@@ -492,12 +498,10 @@ int CType2Parser::EndChar(int n, const Operand* stack) {
 
 int CType2Parser::CallSubr(bool global, int n, const Operand* stack) {
     if (n < 1) return 1;
-    CIndex empty;
-    const CIndex& subrs =
-        global ? (m_pDictionary->m_pFont != nullptr ? m_pDictionary->m_pFont->m_globalSubrIndex : empty)
-               : FontDict(m_nGlyph).m_subrs;
-    const long long index = static_cast<long long>(stack[n - 1].iValue) + Bias(subrs.m_nCount);
-    if (index < 0 || index >= subrs.m_nCount) {
+    const CIndex* subrs = global ? m_pGlobalSubrs : m_pLocalSubrs;
+    const long long index =
+        static_cast<long long>(stack[n - 1].iValue) + (global ? m_nGlobalBias : m_nLocalBias);
+    if (subrs == nullptr || index < 0 || index >= subrs->m_nCount) {
         CVRN_LOG_ERROR(sz_Zidive, "Invalid subr no. {:8d}", index);
         End(eBadIndex);
     }
@@ -512,7 +516,7 @@ int CType2Parser::CallSubr(bool global, int n, const Operand* stack) {
     else
         OnCallSubr(static_cast<int>(index));
     ++m_nDepth;
-    CCharStringParser::Parse(subrs.Entry(index), false);
+    CCharStringParser::Parse(subrs->Entry(static_cast<int>(index)), false);
     --m_nDepth;
     if (m_bEnded) m_nPos = m_nCodeLength;
     return 0;

@@ -36,6 +36,37 @@ bool FitsInByte(std::int16_t value, bool xyValues) {
     return xyValues ? value >= -128 && value <= 127 : value >= 0 && value <= 255;
 }
 
+// Reads bytes as CTableReader does, without its check of the end: for reads
+// the caller found to lie within the data.
+class CUncheckedReader {
+public:
+    explicit CUncheckedReader(const unsigned char* bytes) : m_pBytes(bytes) {}
+
+    int Byte() { return *m_pBytes++; }
+    std::int16_t Short() {
+        const auto value = static_cast<std::int16_t>(m_pBytes[0] << 8 | m_pBytes[1]);
+        m_pBytes += 2;
+        return value;
+    }
+    const unsigned char* Here() const { return m_pBytes; }
+
+private:
+    const unsigned char* m_pBytes;
+};
+
+// Runs read on the bytes at in's position: unchecked when at most bound of
+// them are read and that many are left, which covers a glyph's points but
+// near the table's end; else through in, which checks each byte. The reads
+// are the same either way.
+template <typename TRead>
+bool ReadWithin(CTableReader& in, std::size_t bound, TRead read) {
+    if (bound > in.Left()) return read(in);
+    CUncheckedReader bytes(in.Here());
+    const bool result = read(bytes);
+    in.Skip(static_cast<std::uint32_t>(bytes.Here() - in.Here()));
+    return result;
+}
+
 }  // namespace
 
 CGlyf::CGlyf() = default;
@@ -102,14 +133,18 @@ void CGlyf::Copy(CGlyf& other) {
 }
 
 bool CGlyf::OnLoad(CTTF*) {
-    return Load(true);
+    return Load(eAll);
 }
 
 bool CGlyf::LoadShape() {
-    return Load(false);
+    return Load(eShape);
 }
 
-bool CGlyf::Load(bool points) {
+bool CGlyf::LoadOutline() {
+    return Load(eOutline);
+}
+
+bool CGlyf::Load(TParts parts) {
     ResetGlyph();
     if (m_nPos >= m_nLength) return true;
     if (m_nLength - m_nPos < kGlyphHeaderSize) return false;
@@ -126,7 +161,7 @@ bool CGlyf::Load(bool points) {
         return false;
     }
     if (numberOfContours == -1) {
-        LoadComposite(in);
+        LoadComposite(in, parts != eOutline);
         return true;
     }
     // The end points must lie in the table: the count, not maxp, bounds them.
@@ -135,12 +170,12 @@ bool CGlyf::Load(bool points) {
         ResetGlyph();
         return false;
     }
-    if (LoadSimple(in, points)) return true;
+    if (LoadSimple(in, parts)) return true;
     ResetGlyph();
     return false;
 }
 
-bool CGlyf::LoadSimple(CTableReader& in, bool withPoints) {
+bool CGlyf::LoadSimple(CTableReader& in, TParts parts) {
     endPtsOfContours.resize(static_cast<std::size_t>(numberOfContours));
     for (std::size_t i = 0; i < endPtsOfContours.size(); ++i) {
         endPtsOfContours[i] = in.UShort();
@@ -149,42 +184,45 @@ bool CGlyf::LoadSimple(CTableReader& in, bool withPoints) {
             return false;
         }
     }
-    LoadInstructions(in);
+    LoadInstructions(in, parts != eOutline);
     const std::size_t points = static_cast<std::size_t>(GetPointCount());
-    if (!withPoints) return SkipPoints(in, points);
+    if (parts == eShape) return SkipPoints(in, points);
     if (!LoadFlags(in, points)) return false;
     LoadCoordinates(in, x, kXShort, kXSame);
     LoadCoordinates(in, y, kYShort, kYSame);
     return true;
 }
 
-void CGlyf::LoadInstructions(CTableReader& in) {
+void CGlyf::LoadInstructions(CTableReader& in, bool keep) {
     instructionLength = in.UShort();
     if (in.Position() > m_nLength || instructionLength > in.Left()) {
         CVRN_LOG_INFO(sz_Zidive, "Instruction length exceeds table length.");
         instructionLength = 0;
         return;
     }
-    instructions.assign(in.Here(), in.Here() + instructionLength);
+    if (keep) instructions.assign(in.Here(), in.Here() + instructionLength);
     in.Skip(instructionLength);
 }
 
 bool CGlyf::LoadFlags(CTableReader& in, std::size_t points) {
     flags.resize(points);
-    for (std::size_t i = 0; i < points;) {
-        const auto flag = static_cast<unsigned char>(in.Byte());
-        const auto kept = static_cast<unsigned char>(flag & ~kRepeat);
-        flags[i++] = kept;
-        if (!(flag & kRepeat)) continue;
-        const std::size_t repeats = static_cast<std::size_t>(in.Byte());
-        if (repeats > points - i) {
-            CVRN_LOG_ERROR(sz_Zidive, "Invalid repeat count");
-            return false;
+    // A point's flag takes at most two bytes, a flag and a repeat count of 0.
+    return ReadWithin(in, 2 * points, [&](auto& bytes) {
+        for (std::size_t i = 0; i < points;) {
+            const auto flag = static_cast<unsigned char>(bytes.Byte());
+            const auto kept = static_cast<unsigned char>(flag & ~kRepeat);
+            flags[i++] = kept;
+            if (!(flag & kRepeat)) continue;
+            const std::size_t repeats = static_cast<std::size_t>(bytes.Byte());
+            if (repeats > points - i) {
+                CVRN_LOG_ERROR(sz_Zidive, "Invalid repeat count");
+                return false;
+            }
+            std::fill_n(flags.begin() + static_cast<std::ptrdiff_t>(i), repeats, kept);
+            i += repeats;
         }
-        std::fill_n(flags.begin() + static_cast<std::ptrdiff_t>(i), repeats, kept);
-        i += repeats;
-    }
-    return true;
+        return true;
+    });
 }
 
 namespace {
@@ -284,20 +322,24 @@ bool CGlyf::SkipPoints(CTableReader& in, std::size_t points) {
 void CGlyf::LoadCoordinates(CTableReader& in, std::vector<std::int16_t>& values, unsigned char shortBit,
                             unsigned char sameBit) {
     values.resize(flags.size());
-    std::int16_t value = 0;
-    for (std::size_t i = 0; i < flags.size(); ++i) {
-        const unsigned char flag = flags[i];
-        if (flag & shortBit) {
-            const int delta = in.Byte();
-            value = static_cast<std::int16_t>(flag & sameBit ? value + delta : value - delta);
-        } else if (!(flag & sameBit)) {
-            value = static_cast<std::int16_t>(value + in.Short());
+    // No point stores more than two bytes of a coordinate.
+    ReadWithin(in, 2 * flags.size(), [&](auto& bytes) {
+        std::int16_t value = 0;
+        for (std::size_t i = 0; i < flags.size(); ++i) {
+            const unsigned char flag = flags[i];
+            if (flag & shortBit) {
+                const int delta = bytes.Byte();
+                value = static_cast<std::int16_t>(flag & sameBit ? value + delta : value - delta);
+            } else if (!(flag & sameBit)) {
+                value = static_cast<std::int16_t>(value + bytes.Short());
+            }
+            values[i] = value;
         }
-        values[i] = value;
-    }
+        return true;
+    });
 }
 
-void CGlyf::LoadComposite(CTableReader& in) {
+void CGlyf::LoadComposite(CTableReader& in, bool keepInstructions) {
     bool instructed = false;
     CComponent component;
     do {
@@ -331,7 +373,7 @@ void CGlyf::LoadComposite(CTableReader& in) {
         components.push_back(component);
         // Past the table's end flags read 0, which ends the list.
     } while (component.flags & kMoreComponents);
-    if (instructed) LoadInstructions(in);
+    if (instructed) LoadInstructions(in, keepInstructions);
 }
 
 bool CGlyf::OnStore(CTTF*) {

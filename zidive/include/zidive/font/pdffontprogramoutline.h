@@ -142,18 +142,17 @@ public:
     std::vector<CComponent> m_aComponents;
 };
 
-// The outline a charstring converter builds in its two runs over a glyph:
-// the first counts points and stems, the second fills a path of that room,
-// or makes a compound for an accented character.
+// The outline a charstring converter builds in one run over a glyph: the
+// points and stems go to a path that grows as they come, and the outline
+// handed out is a path of just the room they take, or a compound for an
+// accented character.
 class COutlineBuilder {
 public:
     explicit COutlineBuilder(bool hints) : m_bHints(hints) {}
 
-    // Starts the counting run, or the filling run with a path of the room
-    // counted (none when nothing was counted).
-    void StartCounting();
-    void StartFilling();
-    // The outline made: the compound, else the path, else null.
+    // Starts a glyph: no point, stem or compound yet.
+    void Start();
+    // The outline made: the compound, else the path (null without points).
     std::unique_ptr<CFontProgram::COutline> Take();
 
     void Point(double x, double y, unsigned char type);
@@ -166,14 +165,12 @@ public:
     void HintMask(const unsigned char* mask, int bytes);
     void Accent(std::int32_t base, std::int32_t accent, double dx, double dy);
 
-    std::int32_t Points() const { return m_nPoints; }
+    std::int32_t Points() const { return m_path.m_nPoints; }
 
 private:
     bool m_bHints;
-    bool m_bCounting = false;
-    std::int32_t m_nPoints = 0;
-    std::int32_t m_nStems = 0;
-    std::unique_ptr<CFontProgram::CPath> m_pPath;
+    // The glyph's points and stems so far; its room stays for the next glyph.
+    CFontProgram::CPath m_path{0};
     std::unique_ptr<CFontProgram::CCompound> m_pCompound;
 };
 
@@ -219,6 +216,11 @@ public:
     // The outline of glyph; null for an empty charstring or one that draws
     // nothing.
     std::unique_ptr<CFontProgram::COutline> Parse(int glyph);
+    // Parse, the glyph's one interpretation serving also as its repairing
+    // read in cff when that is still due (CCFF::RepairGlyph): false, no
+    // outline, when the repair fails; a glyph the repair empties is parsed
+    // again as it then is.
+    bool ParseRepairing(CFF::CCFF& cff, int glyph, std::unique_ptr<CFontProgram::COutline>& outline);
     // The number of points the glyph's path has; 0 for an empty charstring.
     int CountPoints(int glyph);
 

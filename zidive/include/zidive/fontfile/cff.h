@@ -121,7 +121,10 @@ public:
     // Entry i, which the caller found below m_nCount. An entry waiting in
     // the stream is read first; one the stream no longer gives is empty,
     // logged.
-    CData& Entry(int i) const;
+    CData& Entry(int i) const {
+        CData* const slot = m_apData[i];
+        return slot != nullptr ? *slot : ReadWaitingEntry(i);
+    }
     // Exchanges entries a and b, each waiting one with its place; only one
     // moving to a slot added after the read is read first.
     void SwapEntries(int a, int b);
@@ -166,6 +169,8 @@ private:
     // false, nothing read, when the block cannot be had.
     bool ReadViews(ZAZ::CBufferedInputStream* stream, long long base,
                    const std::vector<std::uint64_t>& offsets);
+    // Entry i's slot filled from the stream, where it waits.
+    CData& ReadWaitingEntry(int i) const;
     // Whether entry lies in m_pEntries, which frees it.
     bool InArray(const CData* entry) const;
 
@@ -208,8 +213,13 @@ public:
     explicit CCharStringParser(CDictionary* dictionary) : m_pDictionary(dictionary) {}
     virtual ~CCharStringParser() = default;
 
-    // The next byte of the data; throws eEndOfData at its end.
-    int Get();
+    // The next byte of the data; throws eEndOfData at its end. Inline: a
+    // glyph's interpretation takes most of its bytes through it.
+    int Get() {
+        if (m_nPos >= m_nCodeLength) [[unlikely]]
+            EndOfData();
+        return m_pCode[m_nPos++];
+    }
     // Parses the block under the DICT rules (dict) or the charstring rules,
     // and returns the operands left. It may be called again from OnOperation:
     // the stack is shared and the caller's data and position come back.
@@ -231,6 +241,8 @@ public:
 
 private:
     [[noreturn]] void Fail(TError error);
+    // Get past the data's end: logs and fails with eEndOfData.
+    [[noreturn]] void EndOfData();
     // Decodes the item at b, read already: pushes an operand or runs an
     // operator.
     void Step(int b, bool dict);
@@ -578,6 +590,12 @@ private:
     int m_nOperators = 0;
     // An endchar was met: the data around it end too.
     bool m_bEnded = false;
+    // The subroutines the glyph's calls reach (null for none) and the bias
+    // of each, found once a glyph rather than at every call.
+    const CIndex* m_pLocalSubrs = nullptr;
+    const CIndex* m_pGlobalSubrs = nullptr;
+    int m_nLocalBias = 0;
+    int m_nGlobalBias = 0;
 };
 
 // Interprets a glyph only as far as its width: up to the first hint, mask,
@@ -688,6 +706,11 @@ public:
     // together (and from then on). True for a glyph out of range and when no
     // glyph is left.
     bool RepairGlyph(int gid);
+    // RepairGlyph with parser as the interpretation (Parse(gid)), for a
+    // caller that interprets the glyph anyway and so does it once:
+    // interpreted tells whether parser ran on the glyph as it stays (not
+    // when the repair emptied it, nor when none was due).
+    bool RepairGlyph(int gid, CType2Parser& parser, bool& interpreted);
     // The same for the glyphs kept marks (all glyphs when null).
     bool RepairGlyphs(const std::vector<unsigned char>* kept = nullptr);
     // Called when the glyphs a deferring read left are gone from the font
@@ -778,6 +801,8 @@ private:
     // it fails under repair, and counts its operators; false past the
     // budget.
     bool RepairWith(CType2Parser& parser, int gid);
+    // Whether glyph gid of the first font waits for its repairing read.
+    bool RepairDue(int gid) const;
     void IndexCustomStrings();
 };
 

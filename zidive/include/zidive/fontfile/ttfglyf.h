@@ -55,6 +55,10 @@ public:
     // position, the result and every other field are those of OnLoad. For
     // checks that need a glyph's extent and counts, not its outline.
     bool LoadShape();
+    // OnLoad without the instructions' bytes: instructionLength is read and
+    // checked as OnLoad does, instructions stay empty. For drawing, which
+    // runs none, so that every glyph drawn does not copy them.
+    bool LoadOutline();
     // Writes the held glyph at the position, growing the table as needed, and
     // pads to 4 bytes. False only when the table would pass 4 GB.
     bool OnStore(CTTF* font) override;
@@ -96,14 +100,19 @@ public:
     std::vector<CComponent> components;
 
 private:
-    bool Load(bool points);
-    bool LoadSimple(CTableReader& in, bool points);
+    // What a load keeps: the shape without points (LoadShape), the outline
+    // without instructions (LoadOutline), or all (OnLoad).
+    enum TParts { eShape, eOutline, eAll };
+    bool Load(TParts parts);
+    bool LoadSimple(CTableReader& in, TParts parts);
     bool SkipPoints(CTableReader& in, std::size_t points);
     bool LoadFlags(CTableReader& in, std::size_t points);
     void LoadCoordinates(CTableReader& in, std::vector<std::int16_t>& values, unsigned char shortBit,
                          unsigned char sameBit);
-    void LoadComposite(CTableReader& in);
-    void LoadInstructions(CTableReader& in);
+    void LoadComposite(CTableReader& in, bool keepInstructions);
+    // Reads the instructions' length and passes over them, keeping their
+    // bytes when keep.
+    void LoadInstructions(CTableReader& in, bool keep);
     void StoreSimple();
     void StoreComposite();
     void StoreInstructions();
