@@ -88,7 +88,9 @@ packages=(
   python3-numpy
   # tests: tiffdump and tiffinfo read the TIFF files written, and python3-pil
   # decodes the PackBits rows encoded (tests/data/tiff/make.sh makes the
-  # fixtures with both)
+  # fixtures with both); benchmarks: tiffcp and PIL decode the LZW files
+  # beside the library, whose photograph PIL and python3-numpy make
+  # (bench/cvrntiff/tifstream_bench.cpp)
   libtiff-tools python3-pil
   # tests: python3-tifffile reads the TIFF images tiffcp and tiff2rgba write and
   # decodes the uncompressed, Deflate and PackBits ones, whose rows the sample

@@ -4,7 +4,10 @@
 // libtiff decoding the same file with `tiffcp -c none` (a whole process, which
 // also writes the samples it decodes) and PIL loading it (the load alone,
 // timed inside its interpreter). Each file is made once in the build folder:
-// written uncompressed here, then coded by tiffcp -c lzw:2.
+// written uncompressed here, then coded by tiffcp -c lzw:2. A photograph of
+// 4000 x 3000, whose noise leaves LZW short strings, is made by
+// make_photo_tiff.py beside this file (PIL and tiffcp), with and without the
+// predictor, and decoded beside tiffcp and PIL in turn.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -29,6 +32,8 @@ struct TImage {
     std::uint32_t height;
     // Horizontal differencing before the coding.
     bool predictor;
+    // The noisy picture of the script instead of the smooth one written here.
+    bool photo = false;
 
     long long SampleBytes() const { return 3ll * width * height; }
     std::string Name() const { return std::to_string(width) + "x" + std::to_string(height); }
@@ -37,6 +42,8 @@ struct TImage {
 constexpr TImage kLarge{8192, 8192, true};
 constexpr TImage kLargeWithoutPredictor{8192, 8192, false};
 constexpr TImage kCamera{4000, 3000, true};
+constexpr TImage kPhoto{4000, 3000, true, true};
+constexpr TImage kPhotoWithoutPredictor{4000, 3000, false, true};
 
 const std::filesystem::path kFolder = std::filesystem::path(CVRN_BENCH_DATA_DIR) / "tiff";
 
@@ -86,8 +93,19 @@ void WriteUncompressed(const std::filesystem::path& path, TImage size) {
     file << directory;
 }
 
+std::filesystem::path PhotoFile(TImage size) {
+    const std::filesystem::path path =
+        kFolder / ("photo-" + size.Name() + (size.predictor ? "-lzw-predictor.tif" : "-lzw.tif"));
+    const std::string command = std::string("/usr/bin/python3 '") + CVRN_BENCH_MAKE_PHOTO_TIFF + "' " +
+                                std::to_string(size.width) + " " + std::to_string(size.height) + " '" +
+                                kFolder.string() + "'";
+    if (!std::filesystem::exists(path) && std::system(command.c_str()) != 0) std::abort();
+    return path;
+}
+
 std::filesystem::path CodedFile(TImage size) {
     std::filesystem::create_directories(kFolder);
+    if (size.photo) return PhotoFile(size);
     const std::filesystem::path path =
         kFolder / ("rgb-" + size.Name() + (size.predictor ? "-lzw-predictor.tif" : "-lzw.tif"));
     if (!std::filesystem::exists(path)) {
@@ -146,43 +164,56 @@ double CpuSeconds(int who) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// The library and tiffcp in turn, each iteration a pair, timed by processor
-// time (tiffcp's whole process), which a loaded machine disturbs less than
-// two benchmarks apart. The counter SpeedVsTiffcp is the median pair's
-// tiffcp time over the library's: above 1 is faster.
-void DecodeBesideTiffcp(benchmark::State& state, TImage size) {
+// The interpreter prints the seconds of Image.load, which decodes every
+// strip: its processor time (the clock named), or the time passed.
+std::string PILCommand(const std::filesystem::path& path, const char* clock) {
+    return std::string("/usr/bin/python3 -c 'import sys, time\nfrom PIL import Image\n") +
+           "image = Image.open(sys.argv[1])\nstart = time." + clock + "()\nimage.load()\nprint(time." +
+           clock + "() - start)' '" + path.string() + "'";
+}
+
+double RunPIL(const std::string& command) {
+    FILE* pipe = popen(command.c_str(), "r");
+    double seconds = -1;
+    if (!pipe || std::fscanf(pipe, "%lf", &seconds) != 1 || pclose(pipe) != 0 || seconds < 0) std::abort();
+    return seconds;
+}
+
+void DecodeWithPIL(benchmark::State& state, TImage size) {
+    const std::string command = PILCommand(CodedFile(size), "perf_counter");
+    for (auto _ : state) state.SetIterationTime(RunPIL(command));
+    state.SetBytesProcessed(state.iterations() * size.SampleBytes());
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The library, tiffcp and PIL in turn, each iteration a triple timed by
+// processor time (tiffcp's whole process, PIL's load), which a loaded
+// machine disturbs less than benchmarks apart. The counters SpeedVsTiffcp
+// and SpeedVsPIL are the median triple's peer time over the library's: above
+// 1 is faster.
+void DecodeBesidePeers(benchmark::State& state, TImage size) {
     const std::filesystem::path path = CodedFile(size);
-    const std::string command = TiffcpCommand(path);
+    const std::string tiffcp = TiffcpCommand(path);
+    const std::string pil = PILCommand(path, "process_time");
     std::vector<unsigned char> buffer(1 << 20);
-    std::vector<double> ratios;
+    std::vector<double> versusTiffcp;
+    std::vector<double> versusPIL;
     for (auto _ : state) {
         const double start = CpuSeconds(RUSAGE_SELF);
         DecodeOnce(path, size, buffer);
         const double ours = CpuSeconds(RUSAGE_SELF) - start;
         const double peerStart = CpuSeconds(RUSAGE_CHILDREN);
-        if (std::system(command.c_str()) != 0) std::abort();
-        ratios.push_back((CpuSeconds(RUSAGE_CHILDREN) - peerStart) / ours);
+        if (std::system(tiffcp.c_str()) != 0) std::abort();
+        versusTiffcp.push_back((CpuSeconds(RUSAGE_CHILDREN) - peerStart) / ours);
+        versusPIL.push_back(RunPIL(pil) / ours);
     }
     std::filesystem::remove(kFolder / "tiffcp-out.tif");
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["SpeedVsTiffcp"] = ratios[ratios.size() / 2];
-}
-
-// The interpreter prints the seconds of Image.load, which decodes every strip.
-void DecodeWithPIL(benchmark::State& state, TImage size) {
-    const std::filesystem::path path = CodedFile(size);
-    const std::string command =
-        "/usr/bin/python3 -c 'import sys, time\nfrom PIL import Image\nimage = Image.open(sys.argv[1])\n"
-        "start = time.perf_counter()\nimage.load()\nprint(time.perf_counter() - start)' '" +
-        path.string() + "'";
-    for (auto _ : state) {
-        FILE* pipe = popen(command.c_str(), "r");
-        double seconds = -1;
-        if (!pipe || std::fscanf(pipe, "%lf", &seconds) != 1 || pclose(pipe) != 0 || seconds < 0)
-            std::abort();
-        state.SetIterationTime(seconds);
-    }
-    state.SetBytesProcessed(state.iterations() * size.SampleBytes());
+    state.counters["SpeedVsTiffcp"] = Median(versusTiffcp);
+    state.counters["SpeedVsPIL"] = Median(versusPIL);
 }
 
 BENCHMARK_CAPTURE(DecodeSamples, 8192x8192, kLarge)
@@ -201,14 +232,22 @@ BENCHMARK_CAPTURE(DecodeWithTiffcp, 4000x3000, kCamera)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
-BENCHMARK_CAPTURE(DecodeBesideTiffcp, 8192x8192, kLarge)->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK_CAPTURE(DecodeBesideTiffcp, 8192x8192_no_predictor, kLargeWithoutPredictor)
+BENCHMARK_CAPTURE(DecodeBesidePeers, 8192x8192, kLarge)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(DecodeBesidePeers, 8192x8192_no_predictor, kLargeWithoutPredictor)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(7);
-BENCHMARK_CAPTURE(DecodeBesideTiffcp, 4000x3000, kCamera)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(DecodeBesidePeers, 4000x3000, kCamera)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(DecodeWithPIL, 4000x3000, kCamera)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
+BENCHMARK_CAPTURE(DecodeSamples, photo_4000x3000_no_predictor, kPhotoWithoutPredictor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(DecodeBesidePeers, photo_4000x3000, kPhoto)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(DecodeBesidePeers, photo_4000x3000_no_predictor, kPhotoWithoutPredictor)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
 
 }  // namespace

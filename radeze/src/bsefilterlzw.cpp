@@ -5,6 +5,7 @@
 #include "radeze/bsefilterlzw.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "radeze/bseerror.h"
@@ -36,6 +37,27 @@ int LargestCodeOf(int width) {
     return (1 << width) - 1;
 }
 
+// A string's head word holds its bytes in memory order, whatever the host's.
+using THead = CLZWDecodeFilter::THead;
+constexpr unsigned kTopByteShift = 8 * (sizeof(THead) - 1);
+
+THead WithByte(THead head, unsigned index, unsigned char byte) {
+    const unsigned shift = std::endian::native == std::endian::little ? 8 * index : kTopByteShift - 8 * index;
+    return head | static_cast<THead>(static_cast<THead>(byte) << shift);
+}
+
+unsigned char FirstByte(THead head) {
+    return static_cast<unsigned char>(std::endian::native == std::endian::little ? head
+                                                                                 : head >> kTopByteShift);
+}
+
+// Eight bytes in one load, turned into the order asked for.
+std::uint64_t WordOf(const unsigned char* p, std::endian order) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return order == std::endian::native ? word : __builtin_bswap64(word);
+}
+
 }  // namespace
 
 // --- Decoder ------------------------------------------------------------------
@@ -44,9 +66,13 @@ CLZWDecodeFilter::CLZWDecodeFilter(IByteStream* source, CLZWParameters* paramete
     : CBufferedDecodeFilter(source, context), m_parameters(Sanitized(parameters)) {
     m_clearCode = 1 << m_parameters.m_literalBits;
     m_endCode = m_clearCode + 1;
-    for (int literal = 0; literal < m_clearCode; ++literal)
-        m_table[literal] = {
-            {static_cast<unsigned char>(literal)}, -1, 1, static_cast<unsigned char>(literal)};
+    for (int literal = 0; literal < m_clearCode; ++literal) {
+        const auto byte = static_cast<unsigned char>(literal);
+        m_heads[literal] = WithByte(0, 0, byte);
+        m_lengths[literal] = 1;
+        m_prefixes[literal] = -1;
+        m_lasts[literal] = byte;
+    }
     RestartTable(m_cursor);
     DetectBitOrder();
     if (IsValidPointer(parameters)) *parameters = m_parameters;
@@ -72,8 +98,14 @@ void CLZWDecodeFilter::DetectBitOrder() {
 void CLZWDecodeFilter::RestartTable(TCursor& cursor) const {
     cursor.previousCode = -1;
     cursor.nextCode = m_endCode + 1;
-    cursor.width = m_parameters.m_literalBits + 1;
-    cursor.largestCode = LargestCodeOf(cursor.width);
+    SetWidth(cursor, m_parameters.m_literalBits + 1);
+}
+
+void CLZWDecodeFilter::SetWidth(TCursor& cursor, int width) const {
+    cursor.width = width;
+    cursor.largestCode = LargestCodeOf(width);
+    // The widest codes never widen.
+    cursor.widenAbove = width < kMaxWidth ? cursor.largestCode - m_parameters.m_earlyChange : kTableSize;
 }
 
 bool CLZWDecodeFilter::OnReset() {
@@ -92,34 +124,45 @@ void CLZWDecodeFilter::Fail(TPDFErrorCode code) {
     IErrorContext::ReportError(m_context, new CError(code));
 }
 
+template <bool kLeastSignificantFirst>
 inline void CLZWDecodeFilter::Refill(TCursor& cursor) {
-    // Whole bytes go into the bit buffer while they fit, so that most codes
-    // take none; straight from the input's window when it holds them all.
-    const int room = (kBitBufferBits - cursor.bitCount) / 8;
+    // As many whole bytes as fit below the buffer's top bit, in one load
+    // straight from the input's window when it holds a word; a refill comes
+    // only when fewer bits than a code are left, so that is six or seven.
     const unsigned char* p = m_input->GetReadPointer();
-    if (m_input->GetWindowEnd() - p >= room) {
-        for (int i = 0; i < room; ++i) AddByte(cursor, p[i]);
-        m_input->SetReadPointer(const_cast<unsigned char*>(p) + room);
+    if (m_input->GetWindowEnd() - p >= 8) {
+        const int takenBits = (kBitBufferBits - 1 - cursor.bitCount) & ~7;
+        if constexpr (kLeastSignificantFirst) {
+            const std::uint64_t mask = (std::uint64_t{1} << takenBits) - 1;
+            cursor.bits |= (WordOf(p, std::endian::little) & mask) << cursor.bitCount;
+        } else {
+            cursor.bits =
+                (cursor.bits << takenBits) | (WordOf(p, std::endian::big) >> (kBitBufferBits - takenBits));
+        }
+        cursor.bitCount += takenBits;
+        m_input->SetReadPointer(const_cast<unsigned char*>(p) + takenBits / 8);
         return;
     }
     m_cursor = cursor;
-    RefillByteByByte();
+    RefillByteByByte<kLeastSignificantFirst>();
     cursor = m_cursor;
 }
 
+template <bool kLeastSignificantFirst>
 void CLZWDecodeFilter::RefillByteByByte() {
     for (int byte; m_cursor.bitCount <= kBitBufferBits - 8 && (byte = m_input->ReadChar()) >= 0;)
-        AddByte(m_cursor, static_cast<unsigned char>(byte));
+        AddByte<kLeastSignificantFirst>(m_cursor, static_cast<unsigned char>(byte));
 }
 
+template <bool kLeastSignificantFirst>
 inline bool CLZWDecodeFilter::ReadCode(TCursor& cursor, int& code) {
     if (cursor.bitCount < cursor.width) {
-        Refill(cursor);
+        Refill<kLeastSignificantFirst>(cursor);
         if (cursor.bitCount < cursor.width) return false;
     }
     const std::uint64_t mask = static_cast<std::uint64_t>(cursor.largestCode);
     cursor.bitCount -= cursor.width;
-    if (m_parameters.m_leastSignificantBitFirst) {
+    if constexpr (kLeastSignificantFirst) {
         code = static_cast<int>(cursor.bits & mask);
         cursor.bits >>= cursor.width;
     } else {
@@ -128,82 +171,96 @@ inline bool CLZWDecodeFilter::ReadCode(TCursor& cursor, int& code) {
     return true;
 }
 
-inline void CLZWDecodeFilter::WriteString(int code, unsigned char* out, unsigned long room) const {
-    const TEntry* table = m_table;  // kept out of the stores' reach
-    const unsigned length = table[code].length;
-    if (length <= kHeadBytes && room >= kHeadBytes) {
-        std::memcpy(out, table[code].head, kHeadBytes);
-        return;
+unsigned char* CLZWDecodeFilter::WriteString(int code, unsigned long length, unsigned char* next,
+                                             unsigned long room) {
+    unsigned char* target = next;
+    if (length > room) {
+        target = m_pending;
+        room = kTableSize;
     }
+    // In locals, kept out of the stores' reach.
+    const std::int16_t* prefixes = m_prefixes;
+    const unsigned char* lasts = m_lasts;
+    const unsigned known = m_lengths[code];
+    const THead head = m_heads[code];
     // Beyond the head, back to front along the prefixes; table codes always
     // extend a lower code, so the walk ends at the head's code.
-    const unsigned char* head = table[code].head;
-    unsigned char* p = out + length;
-    for (unsigned left = length; left > kHeadBytes; --left, code = table[code].prefix)
-        *--p = table[code].last;
-    std::memcpy(out, head, std::min(length, kHeadBytes));
+    unsigned char* p = target + known;
+    for (unsigned left = known; left > kHeadBytes; --left, code = prefixes[code]) *--p = lasts[code];
+    std::memcpy(target, &head, room >= kHeadBytes ? kHeadBytes : std::min(known, kHeadBytes));
+    return target;
 }
 
 inline void CLZWDecodeFilter::DefineCode(TCursor& cursor, unsigned char first) {
     if (cursor.previousCode < 0 || cursor.nextCode > kLastCode) return;
-    const TEntry& previous = m_table[cursor.previousCode];
-    TEntry& entry = m_table[cursor.nextCode];
-    entry = previous;
-    if (previous.length < kHeadBytes) entry.head[previous.length] = first;
-    entry.prefix = static_cast<std::int16_t>(cursor.previousCode);
-    entry.length = static_cast<std::uint16_t>(previous.length + 1);
-    entry.last = first;
+    const int previous = cursor.previousCode;
+    const int next = cursor.nextCode;
+    const unsigned length = m_lengths[previous];
+    m_heads[next] = length < kHeadBytes ? WithByte(m_heads[previous], length, first) : m_heads[previous];
+    m_lengths[next] = static_cast<std::uint16_t>(length + 1);
+    m_prefixes[next] = static_cast<std::int16_t>(previous);
+    m_lasts[next] = first;
     ++cursor.nextCode;
-    if (cursor.nextCode > cursor.largestCode - m_parameters.m_earlyChange && cursor.width < kMaxWidth)
-        cursor.largestCode = LargestCodeOf(++cursor.width);
+    if (cursor.nextCode > cursor.widenAbove) SetWidth(cursor, cursor.width + 1);
 }
 
+template <bool kLeastSignificantFirst>
 unsigned long CLZWDecodeFilter::DecodeRun(unsigned char* out, unsigned long count) {
+    // The output as a pointer and its end, and few other values live across
+    // codes, so that all stay in registers.
     TCursor cursor = m_cursor;
-    const int clearCode = m_clearCode;
-    const int endCode = m_endCode;
-    unsigned long written = 0;
-    while (written < count) {
+    unsigned char* next = out;
+    unsigned char* const end = out + count;
+    while (next < end) {
         int code;
-        if (!ReadCode(cursor, code)) {
+        if (!ReadCode<kLeastSignificantFirst>(cursor, code)) {
             Fail(kMissingEndCode);
             break;
         }
-        if (code == endCode) {
-            m_endOfData = true;
-            break;
-        }
-        if (code == clearCode) {
-            RestartTable(cursor);
-            continue;
-        }
         // The code about to be defined stands for the previous string
         // followed by its own first byte, so it needs a previous string; a
-        // full table defines no more, and its next code cannot occur.
+        // full table defines no more, and its next code cannot occur. The
+        // tests are combined into one branch that literals and table codes
+        // alike pass, so that no branch guesses between them.
         const bool undefined = code == cursor.nextCode;
-        if (code > cursor.nextCode ||
-            (undefined && (cursor.previousCode < 0 || cursor.nextCode > kLastCode))) {
+        const bool control = static_cast<unsigned>(code - m_clearCode) <= 1u;
+        const bool invalid = (code > cursor.nextCode) |
+                             (undefined & ((cursor.previousCode < 0) | (cursor.nextCode > kLastCode)));
+        if (control | invalid) [[unlikely]] {
+            if (code == m_endCode) {
+                m_endOfData = true;
+                break;
+            }
+            if (code == m_clearCode) {
+                RestartTable(cursor);
+                continue;
+            }
             Fail(kInvalidCode);
             break;
         }
         const int known = undefined ? cursor.previousCode : code;
-        const unsigned long length = m_table[known].length + (undefined ? 1u : 0u);
-        const bool fits = length <= count - written;
-        unsigned char* target = fits ? out + written : m_pending;
-        WriteString(known, target, fits ? count - written : kTableSize);
-        const unsigned char first = m_table[known].head[0];
+        const unsigned length = m_lengths[known] + (undefined ? 1u : 0u);
+        const THead head = m_heads[known];
+        const unsigned char first = FirstByte(head);
+        const auto room = static_cast<unsigned long>(end - next);
+        // Most strings are short and have room for their whole head.
+        unsigned char* target = next;
+        if (length <= kHeadBytes && room >= kHeadBytes) [[likely]]
+            std::memcpy(next, &head, kHeadBytes);
+        else
+            target = WriteString(known, length, next, room);
         if (undefined) target[length - 1] = first;
         DefineCode(cursor, first);
         cursor.previousCode = code;
-        if (target == m_pending) {
+        if (target != next) [[unlikely]] {
             m_pendingStart = 0;
             m_pendingEnd = static_cast<int>(length);
             break;
         }
-        written += length;
+        next += length;
     }
     m_cursor = cursor;
-    return written;
+    return static_cast<unsigned long>(next - out);
 }
 
 unsigned long CLZWDecodeFilter::TakePending(unsigned char* buffer, unsigned long count) {
@@ -217,7 +274,9 @@ unsigned long CLZWDecodeFilter::OnRead(unsigned char* buffer, unsigned long coun
     if (!buffer || !IsValidPointer(m_input)) return 0;
     unsigned long delivered = TakePending(buffer, count);
     if (delivered < count && !m_endOfData) {
-        delivered += DecodeRun(buffer + delivered, count - delivered);
+        delivered += m_parameters.m_leastSignificantBitFirst
+                         ? DecodeRun<true>(buffer + delivered, count - delivered)
+                         : DecodeRun<false>(buffer + delivered, count - delivered);
         delivered += TakePending(buffer + delivered, count - delivered);
     }
     m_position += static_cast<long long>(delivered);

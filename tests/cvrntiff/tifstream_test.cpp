@@ -1,6 +1,7 @@
 #include "cvrntiff/tifstream.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -92,6 +93,67 @@ TEST(TiffStripedStream, LzwWithDifferencingRoundTrips) {
         const SOpened opened = OpenPage(MakeTiff(tags, encoded));
         EXPECT_EQ(Samples(*opened.page), rows) << bits;
     }
+}
+
+// Samples of noise, which leaves LZW strings of a byte or two, or of a
+// smooth ramp that repeats every few rows, whose strings grow to hundreds
+// of bytes and cross the ends of rows and strips.
+std::string TestPicture(std::size_t size, bool smooth) {
+    std::string bytes(size, '\0');
+    std::uint32_t noise = 12345;
+    for (std::size_t i = 0; i < size; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(smooth ? (i % 997) / 9 : noise >> 24);
+    }
+    return bytes;
+}
+
+// libtiff codes a picture with LZW, with and without horizontal
+// differencing, in strips of 7 rows at odd widths; the library's decode of
+// its file must equal libtiff's own (tiffcp -c none) and the picture.
+TEST(TiffLzw, DecodesAsLibtiffDoes) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools missing";
+    struct SCase {
+        std::uint32_t width;
+        unsigned bits;
+        unsigned samples;
+        bool smooth;
+    };
+    const SCase cases[] = {
+        {333, 8, 3, false}, {333, 8, 3, true},   {101, 8, 1, false},
+        {1001, 8, 1, true}, {257, 16, 1, false}, {257, 16, 3, true},
+    };
+    constexpr std::uint32_t kHeight = 61;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    const std::string stem = (folder / ("cvrntiff-lzw-" + std::to_string(getpid()))).string();
+    for (const SCase& c : cases) {
+        for (const char* scheme : {"lzw", "lzw:2"}) {
+            SCOPED_TRACE(testing::Message() << c.width << " x " << c.samples << " at " << c.bits << " bits, "
+                                            << (c.smooth ? "smooth, " : "noise, ") << scheme);
+            const std::string picture =
+                TestPicture(std::size_t{c.width} * kHeight * c.samples * (c.bits / 8), c.smooth);
+            std::vector<STag> tags =
+                OneStrip(c.width, kHeight, c.bits, c.samples, c.samples == 3 ? 2 : 1, picture.size());
+            std::ofstream(stem + ".tif", std::ios::binary) << MakeTiff(tags, picture);
+            RunTool("/usr/bin/tiffcp -c " + std::string(scheme) + " -r 7 '" + stem + ".tif' '" + stem +
+                    "-lzw.tif' 2>&1");
+            RunTool("/usr/bin/tiffcp -c none '" + stem + "-lzw.tif' '" + stem + "-none.tif' 2>&1");
+            const auto read = [](const std::string& path) {
+                std::ifstream file(path, std::ios::binary);
+                return std::string(std::istreambuf_iterator<char>(file), {});
+            };
+            CErrorCodes errors;
+            const SOpened coded = OpenPage(read(stem + "-lzw.tif"), &errors);
+            const SOpened libtiffs = OpenPage(read(stem + "-none.tif"));
+            ASSERT_TRUE(coded.page && libtiffs.page);
+            ASSERT_EQ(coded.page->GetCompression(), 5);
+            const std::string decoded = Samples(*coded.page, 4093);
+            EXPECT_TRUE(decoded == Samples(*libtiffs.page));
+            EXPECT_TRUE(decoded == picture);
+            EXPECT_TRUE(errors.m_codes.empty());
+        }
+    }
+    for (const char* suffix : {".tif", "-lzw.tif", "-none.tif"}) std::filesystem::remove(stem + suffix);
 }
 
 TEST(TiffPredictor, DifferencesSixteenBitSamplesInTheFilesByteOrder) {

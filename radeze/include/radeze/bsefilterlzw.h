@@ -31,6 +31,8 @@ public:
 
 class CLZWDecodeFilter : public CBufferedDecodeFilter {
 public:
+    // The first bytes of a code's string, as one word (see m_heads).
+    using THead = std::uint64_t;
     static constexpr int kTableSize = 4096;
 
     // parameters may be null (the defaults); when given, they receive the
@@ -52,30 +54,41 @@ private:
         int bitCount = 0;
         int width = 0;
         int largestCode = 0;
+        // The codes widen when the next free code passes it.
+        int widenAbove = 0;
         int nextCode = 0;
         int previousCode = -1;
     };
 
     void DetectBitOrder();
     void RestartTable(TCursor& cursor) const;
+    void SetWidth(TCursor& cursor, int width) const;
     // Decodes codes into out until count bytes are written, a string does
     // not fit (it goes to the pending string) or decoding ends; returns the
-    // bytes written.
+    // bytes written. One instance for each bit order, so that no code tests
+    // the order again.
+    template <bool kLeastSignificantFirst>
     unsigned long DecodeRun(unsigned char* out, unsigned long count);
     // The next code into code; false when the data ended first.
+    template <bool kLeastSignificantFirst>
     bool ReadCode(TCursor& cursor, int& code);
+    template <bool kLeastSignificantFirst>
     void Refill(TCursor& cursor);
+    template <bool kLeastSignificantFirst>
     void RefillByteByByte();
-    void AddByte(TCursor& cursor, unsigned char byte) const {
-        if (m_parameters.m_leastSignificantBitFirst)
+    template <bool kLeastSignificantFirst>
+    static void AddByte(TCursor& cursor, unsigned char byte) {
+        if constexpr (kLeastSignificantFirst)
             cursor.bits |= static_cast<std::uint64_t>(byte) << cursor.bitCount;
         else
             cursor.bits = (cursor.bits << 8) | byte;
         cursor.bitCount += 8;
     }
-    // Writes the string of a defined code to out, room bytes free (at least
-    // its length); a short string may fill up to kHeadBytes of the room.
-    void WriteString(int code, unsigned char* out, unsigned long room) const;
+    // Writes the string of a defined code, where length bytes (its own or
+    // one more) go: to next when they fit into the room there, else to the
+    // pending string; returns which. A short string may fill up to
+    // kHeadBytes of the room. The decoding run writes most strings itself.
+    unsigned char* WriteString(int code, unsigned long length, unsigned char* next, unsigned long room);
     void DefineCode(TCursor& cursor, unsigned char first);
     unsigned long TakePending(unsigned char* buffer, unsigned long count);
     void Fail(TPDFErrorCode code);
@@ -83,19 +96,22 @@ private:
     CLZWParameters m_parameters;
     int m_clearCode;
     int m_endCode;
-    // A code's string: its first kHeadBytes bytes (all of a shorter one),
-    // the code of all but its last byte, that byte and the length. A short
+    // A code's string, in arrays of their own: its first kHeadBytes bytes
+    // (all of a shorter one, zeros after it) as one word in memory order,
+    // its length, the code of all but its last byte and that byte. A short
     // string is written as one block, without a walk whose end a branch
-    // would have to guess. A string is at most one byte longer than the
-    // longest before it, so none reaches kTableSize bytes.
-    static constexpr unsigned kHeadBytes = 8;
-    struct TEntry {
-        unsigned char head[kHeadBytes];
-        std::int16_t prefix;
-        std::uint16_t length;
-        unsigned char last;
-    };
-    TEntry m_table[kTableSize] = {};
+    // would have to guess, and a new code's head is made in a register and
+    // stored whole, so that reading it soon after never waits on a byte
+    // stored into the middle of it. The lengths, which decide where the next
+    // string goes, stay apart from the heads in a table small enough to stay
+    // in the first-level cache. A string is at most one byte longer than the
+    // longest before it, so none reaches kTableSize bytes. Codes are defined
+    // before they are read: only the literals are set up front.
+    static constexpr unsigned kHeadBytes = sizeof(THead);
+    THead m_heads[kTableSize];
+    std::uint16_t m_lengths[kTableSize];
+    std::int16_t m_prefixes[kTableSize];
+    unsigned char m_lasts[kTableSize];
     // The rest of a string that did not fit into the caller's buffer.
     unsigned char m_pending[kTableSize];
     int m_pendingStart = 0;
