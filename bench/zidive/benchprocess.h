@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +68,34 @@ inline double ProcessorSeconds(const std::vector<std::string>& command) {
     if (!Spawn(command, &usage)) return -1;
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The middle of values, the upper one of an even count; 0 for none.
+inline double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The medians of the processor times of first and second, which each
+// iteration runs one after the other so that both meet the same load (the
+// iteration's manual time being first's); false, and the benchmark failed,
+// when a run fails.
+inline bool MedianSecondsSideBySide(benchmark::State& state, const std::vector<std::string>& first,
+                                    const std::vector<std::string>& second, double& firstMedian,
+                                    double& secondMedian) {
+    std::vector<double> firstSeconds, secondSeconds;
+    for (auto _ : state) {
+        firstSeconds.push_back(ProcessorSeconds(first));
+        secondSeconds.push_back(ProcessorSeconds(second));
+        if (firstSeconds.back() < 0 || secondSeconds.back() < 0) {
+            state.SkipWithError("a run failed");
+            return false;
+        }
+        state.SetIterationTime(firstSeconds.back());
+    }
+    firstMedian = Median(firstSeconds);
+    secondMedian = Median(secondSeconds);
+    return true;
 }
 
 // Times command once per iteration (manual time) and sets the counters

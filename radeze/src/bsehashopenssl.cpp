@@ -6,66 +6,166 @@
 #include <mutex>
 
 #include "radeze/bsecommon.h"
+#include "radeze/bsedynlib.h"
+#include "radeze/bselog.h"
 
 namespace ZAZ {
 
 namespace {
+
+// libcrypto is loaded by its soname on the first digest instead of linked:
+// its loading and symbol lookups took every process about 1 ms of processor
+// time at start, while many hosts never take a digest. The library then stays
+// loaded until the process ends; a libcrypto that the host itself loaded is
+// the same one.
+constexpr const char* kLibCryptoName = CVRN_LIBCRYPTO_SONAME;
+
+// The functions of libcrypto the digests call, by their own names.
+#define CVRN_LIBCRYPTO_FUNCTIONS(F) \
+    F(EVP_DigestFinal_ex)           \
+    F(EVP_DigestInit_ex)            \
+    F(EVP_DigestUpdate)             \
+    F(EVP_MD_CTX_free)              \
+    F(EVP_MD_CTX_new)               \
+    F(EVP_MD_fetch)                 \
+    F(EVP_MD_free)                  \
+    F(EVP_MD_get_size)              \
+    F(EVP_md5)                      \
+    F(EVP_ripemd160)                \
+    F(EVP_sha1)                     \
+    F(EVP_sha224)                   \
+    F(EVP_sha256)                   \
+    F(EVP_sha384)                   \
+    F(EVP_sha3_256)                 \
+    F(EVP_sha3_384)                 \
+    F(EVP_sha3_512)                 \
+    F(EVP_sha512)                   \
+    F(OSSL_PROVIDER_load)
+
+struct TLibCrypto {
+#define CVRN_LIBCRYPTO_POINTER(name) decltype(&::name) name = nullptr;
+    CVRN_LIBCRYPTO_FUNCTIONS(CVRN_LIBCRYPTO_POINTER)
+#undef CVRN_LIBCRYPTO_POINTER
+};
+
+// The table of a loaded libcrypto; complete, or else the library was not
+// found or lacks a name.
+class CLoadedLibCrypto {
+public:
+    CLoadedLibCrypto() : m_library(new CDynamicLibrary(kLibCryptoName)) {
+        if (!m_library->IsValid()) return;
+        m_complete = true;
+#define CVRN_LIBCRYPTO_FIND(name) Find(m_table.name, #name);
+        CVRN_LIBCRYPTO_FUNCTIONS(CVRN_LIBCRYPTO_FIND)
+#undef CVRN_LIBCRYPTO_FIND
+    }
+
+    // Null unless the table is complete.
+    const TLibCrypto* GetTable() const {
+        return m_complete ? &m_table : nullptr;
+    }
+
+private:
+    template <class T>
+    void Find(T& address, const char* name) {
+        address = reinterpret_cast<T>(m_library->GetSymbolAddress(name));
+        if (address != nullptr) return;
+        CVRN_LOG_ERROR(Logging::sz_Radeze, "{} has no {}", kLibCryptoName, name);
+        m_complete = false;
+    }
+
+    CObjectPtr<CDynamicLibrary> m_library;
+    TLibCrypto m_table;
+    bool m_complete = false;
+};
+
+// libcrypto's functions, loaded on the first call; null when they cannot be,
+// and every digest then fails. Never destroyed: digest contexts may outlive
+// any static object.
+const TLibCrypto* LibCrypto() {
+    static const CLoadedLibCrypto* const loaded = new CLoadedLibCrypto();
+    return loaded->GetTable();
+}
+
+// libcrypto's functions where a context or an algorithm proves it loaded.
+const TLibCrypto& LoadedLibCrypto() {
+    return *LibCrypto();
+}
+
+using TOffer = decltype(&::EVP_md5);
+
+// The algorithm that libcrypto's function offer returns, null without
+// libcrypto.
+const EVP_MD* Offered(TOffer TLibCrypto::*offer) {
+    const TLibCrypto* crypto = LibCrypto();
+    return crypto != nullptr ? (crypto->*offer)() : nullptr;
+}
 
 // OpenSSL 3 moved RIPEMD-160 to its "legacy" provider (later releases offer
 // it in "default" again). Loading a provider explicitly turns off the
 // automatic loading of "default", so both are loaded, once per process, and
 // stay loaded for the process's life.
 const EVP_MD* RipeMd160() {
+    const TLibCrypto* crypto = LibCrypto();
+    if (crypto == nullptr) return nullptr;
     static std::once_flag s_once;
-    std::call_once(s_once, [] {
-        if (EVP_MD* offered = EVP_MD_fetch(nullptr, "RIPEMD160", nullptr)) {
-            EVP_MD_free(offered);
+    std::call_once(s_once, [crypto] {
+        if (EVP_MD* offered = crypto->EVP_MD_fetch(nullptr, "RIPEMD160", nullptr)) {
+            crypto->EVP_MD_free(offered);
             return;
         }
-        OSSL_PROVIDER_load(nullptr, "default");
-        OSSL_PROVIDER_load(nullptr, "legacy");
+        crypto->OSSL_PROVIDER_load(nullptr, "default");
+        crypto->OSSL_PROVIDER_load(nullptr, "legacy");
     });
-    return EVP_ripemd160();
+    return crypto->EVP_ripemd160();
+}
+
+// A new digest context, null without libcrypto.
+EVP_MD_CTX* NewContext() {
+    const TLibCrypto* crypto = LibCrypto();
+    return crypto != nullptr ? crypto->EVP_MD_CTX_new() : nullptr;
 }
 
 }  // namespace
 
-CHashOpenSSL::CHashOpenSSL(const EVP_MD* algorithm) : m_context(EVP_MD_CTX_new()), m_algorithm(algorithm) {}
+CHashOpenSSL::CHashOpenSSL(const EVP_MD* algorithm) : m_context(NewContext()), m_algorithm(algorithm) {}
 
 CHashOpenSSL::~CHashOpenSSL() {
-    EVP_MD_CTX_free(m_context);
+    if (m_context != nullptr) LoadedLibCrypto().EVP_MD_CTX_free(m_context);
 }
 
 std::size_t CHashOpenSSL::GetHashSize() const {
-    const int size = m_algorithm ? EVP_MD_get_size(m_algorithm) : 0;
+    const int size = m_algorithm ? LoadedLibCrypto().EVP_MD_get_size(m_algorithm) : 0;
     return size > 0 ? static_cast<std::size_t>(size) : 0;
 }
 
 bool CHashOpenSSL::BeginHash() {
-    m_started = m_context && m_algorithm && EVP_DigestInit_ex(m_context, m_algorithm, nullptr) == 1;
+    m_started =
+        m_context && m_algorithm && LoadedLibCrypto().EVP_DigestInit_ex(m_context, m_algorithm, nullptr) == 1;
     return m_started;
 }
 
 bool CHashOpenSSL::ContinueHash(const void* data, std::size_t length) {
-    if (m_started && EVP_DigestUpdate(m_context, data, length) != 1) m_started = false;
+    if (m_started && LoadedLibCrypto().EVP_DigestUpdate(m_context, data, length) != 1) m_started = false;
     return m_started;
 }
 
 bool CHashOpenSSL::EndHash(unsigned char* out) {
-    const bool done = m_started && IsValidPointer(out) && EVP_DigestFinal_ex(m_context, out, nullptr) == 1;
+    const bool done = m_started && IsValidPointer(out) &&
+                      LoadedLibCrypto().EVP_DigestFinal_ex(m_context, out, nullptr) == 1;
     m_started = false;
     return done;
 }
 
-CHashMD5::CHashMD5() : CHashOpenSSL(EVP_md5()) {}
-CHashSHA1::CHashSHA1() : CHashOpenSSL(EVP_sha1()) {}
-CHashSHA224::CHashSHA224() : CHashOpenSSL(EVP_sha224()) {}
-CHashSHA256::CHashSHA256() : CHashOpenSSL(EVP_sha256()) {}
-CHashSHA384::CHashSHA384() : CHashOpenSSL(EVP_sha384()) {}
-CHashSHA512::CHashSHA512() : CHashOpenSSL(EVP_sha512()) {}
+CHashMD5::CHashMD5() : CHashOpenSSL(Offered(&TLibCrypto::EVP_md5)) {}
+CHashSHA1::CHashSHA1() : CHashOpenSSL(Offered(&TLibCrypto::EVP_sha1)) {}
+CHashSHA224::CHashSHA224() : CHashOpenSSL(Offered(&TLibCrypto::EVP_sha224)) {}
+CHashSHA256::CHashSHA256() : CHashOpenSSL(Offered(&TLibCrypto::EVP_sha256)) {}
+CHashSHA384::CHashSHA384() : CHashOpenSSL(Offered(&TLibCrypto::EVP_sha384)) {}
+CHashSHA512::CHashSHA512() : CHashOpenSSL(Offered(&TLibCrypto::EVP_sha512)) {}
 CHashRipeMd160::CHashRipeMd160() : CHashOpenSSL(RipeMd160()) {}
-CHashSHA3_256::CHashSHA3_256() : CHashOpenSSL(EVP_sha3_256()) {}
-CHashSHA3_384::CHashSHA3_384() : CHashOpenSSL(EVP_sha3_384()) {}
-CHashSHA3_512::CHashSHA3_512() : CHashOpenSSL(EVP_sha3_512()) {}
+CHashSHA3_256::CHashSHA3_256() : CHashOpenSSL(Offered(&TLibCrypto::EVP_sha3_256)) {}
+CHashSHA3_384::CHashSHA3_384() : CHashOpenSSL(Offered(&TLibCrypto::EVP_sha3_384)) {}
+CHashSHA3_512::CHashSHA3_512() : CHashOpenSSL(Offered(&TLibCrypto::EVP_sha3_512)) {}
 
 }  // namespace ZAZ

@@ -1,8 +1,10 @@
 /* What a host loads before it uses a part: the library, started, maps no
  * part of libheif and its codecs, which the HEIF codec loads on the first
  * HEIF file it opens, nor libxml2 with ICU, which the first XML document
- * loads; a copy of a file's pages reads no XML, and the first XMP packet
- * read does, through the libxml2 it loaded then.
+ * loads, nor libcrypto, which the first digest loads, nor spdlog and fmt,
+ * which are built into it; a copy of a file's pages takes digests but reads
+ * no XML, and the first XMP packet read does, through the libxml2 it loaded
+ * then.
  *   c_api_startup IN OUT XMP */
 #include <stdlib.h>
 #include <string.h>
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
     CHECK(!IsMapped("/libheif.so"));
     CHECK(!IsMapped("/libde265.so"));
     CHECK(MapsNoXml());
+    CHECK(!IsMapped("/libcrypto.so"));
+    CHECK(!IsMapped("/libspdlog.so") && !IsMapped("/libfmt.so"));
     if (!QlxSys_PathStreamDescriptor_CreateA(&in, argv[1], true)) return 1;
     if (!QlxSys_PathStreamDescriptor_CreateA(&out, argv[2], false)) return 1;
     input = QlxPdf_Document_OpenA(&in, NULL);
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
     if (input != NULL && output != NULL) {
         CopyPages(input, output);
         CHECK(MapsNoXml());
+        CHECK(IsMapped("/libcrypto.so"));
         ReadMetadata(output, argv[3]);
         CHECK(IsMapped("/libxml2.so"));
     }

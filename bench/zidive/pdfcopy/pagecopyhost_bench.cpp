@@ -11,7 +11,6 @@
 // Files (argument file): the small files of the file tests, 10-16 kB each.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
@@ -25,11 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr std::array kFiles = {"cairo.pdf", "latex.pdf", "objstm.pdf", "qdf.pdf"};
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 void PageCopyHost(benchmark::State& state, std::vector<std::string> host) {
     const std::string input = (fs::path(CVRN_BENCH_PDF_FILES) / kFiles[state.range(0)]).string();
     const std::string output = (fs::path(CVRN_BENCH_DATA_DIR) / "pagecopy-host.pdf").string();
@@ -39,14 +33,8 @@ void PageCopyHost(benchmark::State& state, std::vector<std::string> host) {
         if (word == "IN") word = input;
         if (word == "OUT") word = output;
     }
-    std::vector<double> hostSeconds, qpdfSeconds;
-    for (auto _ : state) {
-        hostSeconds.push_back(PDF::Bench::ProcessorSeconds(host));
-        qpdfSeconds.push_back(PDF::Bench::ProcessorSeconds(qpdf));
-        if (hostSeconds.back() < 0 || qpdfSeconds.back() < 0) return state.SkipWithError("a run failed");
-        state.SetIterationTime(hostSeconds.back());
-    }
-    const double hostMedian = Median(hostSeconds), qpdfMedian = Median(qpdfSeconds);
+    double hostMedian = 0, qpdfMedian = 0;
+    if (!PDF::Bench::MedianSecondsSideBySide(state, host, qpdf, hostMedian, qpdfMedian)) return;
     state.counters["Host_ms"] = hostMedian * 1e3;
     state.counters["Qpdf_ms"] = qpdfMedian * 1e3;
     state.counters["Ratio"] = qpdfMedian > 0 ? hostMedian / qpdfMedian : 0;

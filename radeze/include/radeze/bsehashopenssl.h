@@ -1,4 +1,6 @@
-// Message digests of the OpenSSL crypto library behind CHashFunction.
+// Message digests of the OpenSSL crypto library behind CHashFunction. The
+// first digest loads libcrypto; when it cannot be loaded, every digest fails
+// as one that no provider offers.
 //
 // Every operation checks what OpenSSL answers: a digest that no loaded
 // provider offers (or that a restricted provider refuses) makes BeginHash and
