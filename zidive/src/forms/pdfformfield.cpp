@@ -455,7 +455,10 @@ CFormField* CFormFieldRoot::GetFormFieldFromWidget(CWidgetAnnotation* widget) co
     if (widget == nullptr) return nullptr;
     const CObjectPtr dictionary = widget->Store(nullptr);
     if (dictionary == nullptr) return nullptr;
+    // A widget loaded before its field repaired its Parent has it only in
+    // its dictionary.
     CObjectPtr field = dictionary->GetEntry("T") != nullptr ? dictionary : widget->GetParent();
+    if (field == nullptr) field = dictionary->GetEntry("Parent");
     // Parents without T between the widget and its field only group widgets,
     // as does a widget that carries its field's name.
     for (int depth = 0; IsDictionary(field) && depth <= kMaxFormDepth; ++depth) {

@@ -96,7 +96,7 @@ void CTerminalFormField::LoadKidWidget(const CObjectPtr& kid) {
         return;
     }
     CPage_new* page = nullptr;
-    if (const ZAZ::CObjectPtr<CWidgetAnnotation> widget = PlaceWidget(kid, page))
+    if (const ZAZ::CObjectPtr<CWidgetAnnotation> widget = PlaceWidget(kid, GetObject(), page))
         CTerminalFormField::AddWidget(widget.Get(), page);
     else
         m_aKept.emplace_back(GetWidgetCount(), kid);
@@ -117,7 +117,7 @@ void CTerminalFormField::LoadNamelessNode(const CObjectPtr& node, int depth, std
             LoadNamelessNode(kid, depth + 1, seen);
         } else if (!IsNamedKid(kid, node)) {
             CPage_new* page = nullptr;
-            if (const ZAZ::CObjectPtr<CWidgetAnnotation> widget = PlaceWidget(kid, page)) {
+            if (const ZAZ::CObjectPtr<CWidgetAnnotation> widget = PlaceWidget(kid, node, page)) {
                 m_aNested.push_back(GetWidgetCount());
                 CTerminalFormField::AddWidget(widget.Get(), page);
             }
@@ -125,8 +125,13 @@ void CTerminalFormField::LoadNamelessNode(const CObjectPtr& node, int depth, std
     }
 }
 
+// A widget's Parent is repaired in the input, as viewers read it: the
+// copier finds the field of a page's widget through it.
 ZAZ::CObjectPtr<CWidgetAnnotation> CTerminalFormField::PlaceWidget(const CObjectPtr& kid,
+                                                                   const CObjectPtr& holder,
                                                                    CPage_new*& companion) {
+    if (IsDictionary(kid) && !SameObject(kid->GetEntry("Parent"), holder.Get()))
+        kid->AddEntry("Parent", holder);
     const CObjectPtr page = IsDictionary(kid)
                                 ? PageOf(kid, "Dropping form field widget that does not belong to any page.")
                                 : CObjectPtr();

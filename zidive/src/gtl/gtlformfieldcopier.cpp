@@ -182,13 +182,12 @@ ZAZ::CObjectPtr<CWidgetAnnotation> CFormFieldCopier::CopyWidget(CWidgetAnnotatio
     if (widget == nullptr || page == nullptr || m_pGtlInput == nullptr) return nullptr;
     const CObjectPtr dictionary(widget->Store(nullptr));
     if (dictionary == nullptr) return nullptr;
-    const CObjectPtr fieldObject = dictionary->GetEntry("T") != nullptr ? dictionary : widget->GetParent();
-    if (fieldObject == nullptr) return nullptr;
     auto* inputRoot = dynamic_cast<CFormFieldRoot*>(m_pGtlInput->PDF::CDocument::GetFormFields(false));
     auto* outputRoot = dynamic_cast<CFormFieldRoot*>(m_pGtlOutput->PDF::CDocument::GetFormFields(false));
     if (inputRoot == nullptr || outputRoot == nullptr) return nullptr;
     auto* field = dynamic_cast<CTerminalFormField*>(inputRoot->GetFormFieldFromWidget(widget));
-    if (field == nullptr) return nullptr;
+    if (field == nullptr || field->GetObject() == nullptr) return nullptr;
+    const CObjectPtr fieldObject(field->GetObject());
     const CObjectPtr outputObject =
         GetOutputFile()->GetOutputObject(GetInputFile(), fieldObject->GetObjNumber());
     if (outputObject == nullptr) {

@@ -312,9 +312,11 @@ private:
     // nameless kids it holds; each such node once (seen) and no deeper than
     // kMaxFormDepth.
     void LoadNamelessNode(const CObjectPtr& node, int depth, std::unordered_set<int>& seen);
-    // The kid as a widget of its page, set into page; null when it lies on
-    // no page or is no widget.
-    ZAZ::CObjectPtr<CWidgetAnnotation> PlaceWidget(const CObjectPtr& kid, CPage_new*& page);
+    // The kid of holder (the field or a nameless node below it) as a widget
+    // of its page, set into page; null when it lies on no page or is no
+    // widget.
+    ZAZ::CObjectPtr<CWidgetAnnotation> PlaceWidget(const CObjectPtr& kid, const CObjectPtr& holder,
+                                                   CPage_new*& page);
     CObjectPtr PageOf(const CObjectPtr& widget, const char* noPage);
     // Kids written anew from the widgets, with the kept entries in place.
     CObjectPtr StoreWidgets(bool stopAtFailure);
