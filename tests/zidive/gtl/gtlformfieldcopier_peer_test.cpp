@@ -349,6 +349,8 @@ for line in sorted("%s %d %s" % (f["fullname"], f["pageposfrom1"], f["value"]) f
         ASSERT_EQ(into->AddChild(field->GetIdentifier(), copy.Get()), 0);
     }
     ASSERT_TRUE(Testing::CopyAndAppendAll(*assembly.Output(), input, eAttachWidgets));
+    // Nothing of the input is to be written, so that it closes cleanly.
+    EXPECT_FALSE(input->GetFile()->IsModified());
     const std::pair<const char16_t*, int> widgets[] = {{u"p", 1}, {u"s", 2}, {u"t", 1}, {u"m", 2}};
     for (const auto& [name, count] : widgets) {
         auto* field =
