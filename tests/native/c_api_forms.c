@@ -415,7 +415,7 @@ static int Copy(const char* path, const char* out, bool fill) {
     Qlx_Release(to);
     Qlx_Release(from);
     CHECK(QlxPdf_Document_Close(output));
-    QlxPdf_Document_Close(input);
+    CHECK(QlxPdf_Document_Close(input) && Succeeded());
     QlxSys_PathStreamDescriptor_Close(&g_output);
     QlxSys_PathStreamDescriptor_Close(&g_input);
     return CHECK_RESULT();
@@ -630,7 +630,7 @@ static int Edges(const char* path, const char* out) {
     CreatorEdges(input, output);
     CopyEdges(input, output);
     CHECK(QlxPdf_Document_Close(output));
-    QlxPdf_Document_Close(input);
+    CHECK(QlxPdf_Document_Close(input) && Succeeded());
     QlxSys_PathStreamDescriptor_Close(&g_output);
     QlxSys_PathStreamDescriptor_Close(&g_input);
     return CHECK_RESULT();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "zidive/file/pdffile.h"
 #include "zidive/forms/pdfbuttonfield.h"
 #include "zidive/forms/pdfformfield.h"
+#include "zidive/forms/pdftextfield.h"
 
 namespace PDF {
 namespace {
@@ -228,6 +230,100 @@ TEST(FormFieldPeer, RadioGroupsOfMixedKidsReadAsQpdfReadsThem) {
     std::ofstream(saved, std::ios::binary) << opened.Written();
     EXPECT_EQ(QpdfFieldCounts(saved.string()), "bare /Off 1\nr1 /z 2\nr1.one /z 1\nset /b 3\ntyped /t 1\n");
     fs::remove(saved);
+}
+
+// Three trees that read as empty before: a node without a name of its own
+// holding the named fields (whose names skip it and which inherit its FT, DA
+// and V), a named widget on no page holding named fields, and a radio group
+// whose two buttons carry the group's own name. Each reads with the widgets
+// qpdf lists, and a fill and save keeps every node and widget.
+TEST(FormFieldPeer, TreesOfUnnamedNodesNamedWidgetsAndSelfNamedKidsReadAsQpdfReadsThem) {
+    if (!Testing::HasPython("pikepdf") || !Testing::Succeeds("qpdf --version"))
+        GTEST_SKIP() << "python3-pikepdf or qpdf is not installed";
+    const fs::path made = fs::temp_directory_path() / ("cvrn-formtrees-" + std::to_string(getpid()));
+    fs::create_directories(made);
+    Testing::RunPython(R"(
+import sys, pikepdf
+from pikepdf import Array, Dictionary, Name, String
+def form(path, top, make):
+    pdf = pikepdf.new()
+    pdf.add_blank_page(page_size=(300, 300))
+    page = pdf.pages[0].obj
+    page.Annots = Array()
+    def widget(parent, **entries):
+        node = pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Widget, Rect=[10, 10, 90, 30],
+                                            P=page, Parent=parent, **entries))
+        page.Annots.append(node)
+        parent.Kids.append(node)
+    node = pdf.make_indirect(Dictionary(Kids=Array(), **top))
+    make(pdf, node, widget)
+    pdf.Root.AcroForm = Dictionary(Fields=Array([node]), DA=String("/Helv 0 Tf 0 g"))
+    pdf.save(sys.argv[1] + "/" + path)
+def texts(pdf, node, widget, **entries):
+    for name in ("a", "b"):
+        widget(node, T=String(name), **entries)
+def radios(pdf, node, widget):
+    for state in ("one", "two"):
+        look = lambda: pdf.make_stream(b"", BBox=[0, 0, 20, 20])
+        states = Dictionary(N=Dictionary({"/" + state: look(), "/Off": look()}))
+        widget(node, T=String("r"), AP=states, AS=Name("/" + state if state == "one" else "/Off"))
+form("unnamed.pdf", dict(FT=Name.Tx, DA=String("/Cour 9 Tf 0 g"), V=String("inh")), texts)
+form("widget.pdf", dict(T=String("n"), Subtype=Name.Widget, Rect=[0, 0, 10, 10]),
+     lambda pdf, node, widget: texts(pdf, node, widget, FT=Name.Tx))
+form("radios.pdf", dict(T=String("r"), FT=Name.Btn, Ff=1 << 15, V=Name.one), radios)
+)",
+                       "'" + made.string() + "'");
+    const struct {
+        const char* file;
+        const char* qpdfBefore;
+        const char* ours;  // qualified name and widgets of each terminal field
+        const char16_t* filled;
+        const char* qpdfAfter;
+    } cases[] = {
+        {"unnamed.pdf", "a u:inh 1\nb u:inh 1\n", "a 1\nb 1\n", u"a", "a u:x 1\nb u:inh 1\n"},
+        {"widget.pdf", "n.a None 1\nn.b None 1\n", "n.a 1\nn.b 1\n", u"n.a", "n.a u:x 1\nn.b None 1\n"},
+        {"radios.pdf", "r.r /one 2\n", "r 2\n", u"r.r", "r.r /two 2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path path = made / c.file;
+        EXPECT_EQ(QpdfFieldCounts(path.string()), c.qpdfBefore);
+        Testing::CUpdatedDocument opened(ReadFile(path));
+        ASSERT_TRUE(opened.opened);
+        auto* root = static_cast<CFormFieldRoot*>(opened.document.GetFormFields(false));
+        ASSERT_NE(root, nullptr);
+        std::string ours;
+        for (const auto& [number, field] : TreeFields(opened.document, *root))
+            ours += field.name + " " +
+                    std::to_string(field.pages.empty()
+                                       ? 0
+                                       : 1 + std::count(field.pages.begin(), field.pages.end(), ',')) +
+                    "\n";
+        EXPECT_EQ(ours, c.ours);
+        CFormField* filled = root->Lookup(reinterpret_cast<const unsigned short*>(c.filled));
+        if (auto* radio = dynamic_cast<CRadioButtonField*>(filled)) {
+            ASSERT_EQ(radio->GetButtonCount(), 2);
+            ASSERT_TRUE(radio->SetChosenButton(radio->GetButton(1)));
+        } else {
+            auto* text = dynamic_cast<CGeneralTextField*>(filled);
+            ASSERT_NE(text, nullptr);
+            ASSERT_TRUE(text->SetText(reinterpret_cast<const unsigned short*>(u"x")));
+        }
+        if (auto* b = root->Lookup(reinterpret_cast<const unsigned short*>(u"b"))) {
+            // What the unnamed node carries reaches its kids.
+            const CObjectPtr value = b->GetInheritedAttr("V");
+            ASSERT_TRUE(value != nullptr && value->IsString());
+            EXPECT_EQ(value->GetStringValue().ToStringView(), "inh");
+            EXPECT_EQ(b->GetDA().ToStringView(), "/Cour 9 Tf 0 g");
+            EXPECT_EQ(b->GetFieldType(), eFormGeneralText);
+        }
+        opened.document.SetModified(true);
+        const fs::path saved = made / (std::string("saved-") + c.file);
+        std::ofstream(saved, std::ios::binary) << opened.Written();
+        EXPECT_EQ(QpdfFieldCounts(saved.string()), c.qpdfAfter);
+        EXPECT_TRUE(Testing::Succeeds("qpdf --check '" + saved.string() + "' >/dev/null"));
+    }
+    fs::remove_all(made);
 }
 
 }  // namespace

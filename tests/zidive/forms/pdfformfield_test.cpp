@@ -389,7 +389,15 @@ TEST(FormFieldAnalyzer, TypesFollowTheDictionaryAndWhatItInherits) {
          eFormGeneralText},
         {"widget with named kids",
          Dict({{"Subtype", name("Widget")}, {"FT", name("Tx")}, {"Kids", Array({Dict({{"T", text("k")}})})}}),
-         eFormGeneralText},
+         eFormSubForm},
+        {"kids named as the node",
+         Dict({{"T", text("r")},
+               {"FT", name("Btn")},
+               {"Ff", number(0x8000)},
+               {"Kids", Array({Dict({{"T", text("r")}, {"Subtype", name("Widget")}})})}}),
+         eFormRadioGroup},
+        {"named kids below a nameless node",
+         Dict({{"Kids", Array({Dict({{"Kids", Array({Dict({{"T", text("k")}})})}})})}}), eFormSubForm},
         {"inherited comb", Dict({{"Parent", Dict({{"FT", name("Tx")}, {"Ff", number(0x1000000)}})}}),
          eFormCombText},
         {"push button", Dict({{"FT", name("Btn")}, {"Ff", number(0x10000)}}), eFormPushButton},
@@ -491,6 +499,38 @@ TEST(FormFieldTree, HostileTreesLoadEachNodeOnce) {
         builder.Object(3, "<</T (x) /FT /Tx>>");
         builder.XRefTable("/Size " + std::to_string(10 + 2 * kLevels) + " /Root 1 0 R");
         loads(builder.Text(), 2 * kLevels + 1);
+    }
+    // The same without names: unnamed sub forms, each looked for a field
+    // below it once per dictionary, not once per path.
+    {
+        constexpr int kLevels = 30;
+        CPdfBuilder builder;
+        builder.Object(1, "<</Type /Catalog /Pages 2 0 R /AcroForm <</Fields [10 0 R 11 0 R]>> >>");
+        builder.Object(2, "<</Type /Pages /Kids [] /Count 0>>");
+        for (int level = 0; level < kLevels; ++level) {
+            const int next = 10 + 2 * (level + 1);
+            const std::string kids = level + 1 < kLevels ? "/Kids [" + std::to_string(next) + " 0 R " +
+                                                               std::to_string(next + 1) + " 0 R]"
+                                                         : "/Kids [3 0 R]";
+            builder.Object(10 + 2 * level, "<<" + kids + ">>");
+            builder.Object(11 + 2 * level, "<<" + kids + ">>");
+        }
+        builder.Object(3, "<</T (x) /FT /Tx>>");
+        builder.XRefTable("/Size " + std::to_string(10 + 2 * kLevels) + " /Root 1 0 R");
+        loads(builder.Text(), 2 * kLevels + 1);
+    }
+    // Unnamed nodes holding each other and a field: each loads once.
+    {
+        CPdfBuilder builder;
+        builder.Object(1, "<</Type /Catalog /Pages 2 0 R /AcroForm <</Fields [3 0 R]>> >>");
+        builder.Object(2, "<</Type /Pages /Kids [] /Count 0>>");
+        builder.Object(3, "<</Kids [4 0 R]>>");
+        builder.Object(4, "<</Kids [3 0 R 5 0 R]>>");
+        builder.Object(5, "<</T (a) /FT /Tx>>");
+        builder.XRefTable("/Size 6 /Root 1 0 R");
+        CLogCapture log;
+        loads(builder.Text(), 3);
+        EXPECT_EQ(log.Count("Loop in form field hierarchy detected."), 1);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "python_support.h"
 #include "tool_support.h"
 #include "zidive/forms/pdfformfield.h"
+#include "zidive/forms/pdftextfield.h"
 
 namespace PDF::GTL {
 namespace {
@@ -288,6 +289,81 @@ TEST(GtlFormFieldCopierPeerTest, ScaledDefaultAppearancesTokenizeAsTheOriginals)
     const std::string path = Saved(lines.str(), "da.txt");
     const std::string result = PDF::Testing::RunPython(kCompareDA, "'" + path + "'");
     EXPECT_EQ(result, "compared " + std::to_string(count) + "\n");
+    fs::remove(path);
+}
+
+// A widget whose Parent is missing, and a widget and a field merged with its
+// widget (below a node without a name) each in the Annots of two pages, with the fields copied and the pages
+// after them, filled in the output before it closes: qpdf lists every widget on every page, with the values.
+TEST(GtlFormFieldCopierPeerTest, ParentlessAndSharedWidgetsAreKeptByAFilledCopy) {
+    if (!PDF::Testing::HasPython("pikepdf") || !PDF::Testing::Succeeds("qpdf --version")) GTEST_SKIP();
+    const std::string made = Saved("", "widgets.pdf");
+    PDF::Testing::RunPython(R"(
+import sys, pikepdf
+from pikepdf import Array, Dictionary, Name, String
+pdf = pikepdf.new()
+for _ in range(2):
+    pdf.add_blank_page(page_size=(300, 300))
+first, second = (page.obj for page in pdf.pages)
+first.Annots, second.Annots = Array(), Array()
+def field(name, *pages, parent=True):
+    node = pdf.make_indirect(Dictionary(T=String(name), FT=Name.Tx, Kids=Array()))
+    widget = pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Widget, Rect=[10, 10, 90, 30],
+                                          P=pages[0]))
+    if parent:
+        widget.Parent = node
+    node.Kids.append(widget)
+    for page in pages:
+        page.Annots.append(widget)
+    return node
+merged = pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Widget, Rect=[10, 40, 90, 60], P=first,
+                                      T=String("m"), FT=Name.Tx))
+first.Annots.append(merged)
+second.Annots.append(merged)
+group = pdf.make_indirect(Dictionary(FT=Name.Tx, Kids=Array([merged])))
+merged.Parent = group
+fields = [field("p", first, parent=False), field("s", first, second), field("t", second), group]
+pdf.Root.AcroForm = Dictionary(Fields=Array(fields))
+pdf.save(sys.argv[1])
+)",
+                            "'" + made + "'");
+    const char* const kWidgets = R"(
+import json, subprocess, sys
+form = json.loads(subprocess.run(["qpdf", "--json", "--json-key=acroform", sys.argv[1]],
+                                 capture_output=True).stdout)["acroform"]
+for line in sorted("%s %d %s" % (f["fullname"], f["pageposfrom1"], f["value"]) for f in form["fields"]):
+    print(line)
+)";
+    EXPECT_EQ(PDF::Testing::RunPython(kWidgets, "'" + made + "'"),
+              "m 1 None\nm 2 None\np 1 None\ns 1 None\ns 2 None\nt 2 None\n");
+    CAssembly assembly;
+    CInputDocument* input = assembly.AddInput(ReadFileBytes(made));
+    ASSERT_NE(input, nullptr);
+    CSubForm* from = input->PDF::CDocument::GetFormFields(false);
+    CSubForm* into = assembly.Output()->PDF::CDocument::GetFormFields(true);
+    ASSERT_TRUE(from != nullptr && into != nullptr);
+    for (int index = 0; index < from->GetChildCount(); ++index) {
+        const ZAZ::CObjectPtr<CFormField> field(from->GetChild(index));
+        const ZAZ::CObjectPtr<CFormField> copy = assembly.Output()->CopyFormField(input, field);
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(into->AddChild(field->GetIdentifier(), copy.Get()), 0);
+    }
+    ASSERT_TRUE(Testing::CopyAndAppendAll(*assembly.Output(), input, eAttachWidgets));
+    // Nothing of the input is to be written, so that it closes cleanly.
+    EXPECT_FALSE(input->GetFile()->IsModified());
+    const std::pair<const char16_t*, int> widgets[] = {{u"p", 1}, {u"s", 2}, {u"t", 1}, {u"m", 2}};
+    for (const auto& [name, count] : widgets) {
+        auto* field =
+            dynamic_cast<CGeneralTextField*>(into->Lookup(reinterpret_cast<const unsigned short*>(name)));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->GetWidgetCount(), count);
+        ASSERT_TRUE(field->SetText(reinterpret_cast<const unsigned short*>(u"x")));
+    }
+    const std::string path = Saved(assembly.Close(), "filled.pdf");
+    EXPECT_EQ(PDF::Testing::RunPython(kWidgets, "'" + path + "'"),
+              "m 1 u:x\nm 2 u:x\np 1 u:x\ns 1 u:x\ns 2 u:x\nt 2 u:x\n");
+    EXPECT_TRUE(PDF::Testing::Succeeds("qpdf --check '" + path + "' >/dev/null"));
+    fs::remove(made);
     fs::remove(path);
 }
 

@@ -33,6 +33,7 @@ CFormField::CFormField(CDocument* document, const CFormField& source)
     : m_displayName(source.m_displayName),
       m_exportName(source.m_exportName),
       m_nFlags(source.m_nFlags),
+      m_bUnnamed(source.m_bUnnamed),
       m_pDocument(document) {
     CFile* file = document != nullptr ? document->GetFile() : nullptr;
     if (file == nullptr) return;
@@ -177,7 +178,7 @@ PDF::CObject* CFormField::Commit() {
 PDF::CObject* CFormField::CommitOwnEntries(const CObjectPtr& inherited) {
     PDF::CObject* dictionary = GetObject();
     if (dictionary == nullptr || !IsModified()) return dictionary;
-    dictionary->AddEntry("T", FieldTextObject(m_identifier));
+    if (!IsUnnamed()) dictionary->AddEntry("T", FieldTextObject(m_identifier));
     if (!m_displayName.empty()) dictionary->AddEntry("TU", FieldTextObject(m_displayName));
     if (!m_exportName.empty()) dictionary->AddEntry("TM", FieldTextObject(m_exportName));
     if (inherited != nullptr ? inherited->GetIntegerValue() != m_nFlags : m_nFlags != 0)
@@ -200,13 +201,16 @@ PDF::CObject* CFormField::Store() {
 
 int CSubForm::AddChild(const unsigned short* identifier, CFormField* child) {
     if (identifier == nullptr || child == nullptr) return 3;
-    for (int index = 0; index < GetChildCount(); ++index) {
+    // An unnamed node has no name to clash with its siblings'.
+    const bool unnamed = child->m_bUnnamed && *identifier == 0;
+    for (int index = 0; !unnamed && index < GetChildCount(); ++index) {
         if (GetChild(index)->m_identifier == identifier) {
             CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Duplicate form field identifier.");
             return 1;
         }
     }
-    if ((child->m_pParent != nullptr && child->m_pParent != this) || !IsFieldIdentifier(identifier)) {
+    if ((child->m_pParent != nullptr && child->m_pParent != this) ||
+        (!unnamed && !IsFieldIdentifier(identifier))) {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Form field already has a parent.");
         return 2;
     }
@@ -235,10 +239,21 @@ bool IsPartialName(const TFieldText& identifier, const unsigned short* text, std
            std::equal(text, text + length, static_cast<const unsigned short*>(identifier));
 }
 
+// Unnamed sub forms are searched where they stand, with a stack of our own.
 CFormField* FindChild(CSubForm& form, const unsigned short* name, std::size_t length) {
-    for (int index = 0; index < form.GetChildCount(); ++index) {
-        CFormField* child = form.GetChild(index);
-        if (IsPartialName(child->GetIdentifier(), name, length)) return child;
+    std::vector<std::pair<CSubForm*, int>> pending{{&form, 0}};
+    while (!pending.empty()) {
+        auto& [node, next] = pending.back();
+        if (next == node->GetChildCount()) {
+            pending.pop_back();
+            continue;
+        }
+        CFormField* child = node->GetChild(next++);
+        if (child == nullptr) continue;
+        if (child->IsUnnamed() && child->GetFieldType() == eFormSubForm)
+            pending.emplace_back(static_cast<CSubForm*>(child), 0);
+        else if (IsPartialName(child->GetIdentifier(), name, length))
+            return child;
     }
     return nullptr;
 }
@@ -440,13 +455,18 @@ CFormField* CFormFieldRoot::GetFormFieldFromWidget(CWidgetAnnotation* widget) co
     if (widget == nullptr) return nullptr;
     const CObjectPtr dictionary = widget->Store(nullptr);
     if (dictionary == nullptr) return nullptr;
+    // A widget loaded before its field repaired its Parent has it only in
+    // its dictionary.
     CObjectPtr field = dictionary->GetEntry("T") != nullptr ? dictionary : widget->GetParent();
-    // Parents without T between the widget and its field only group widgets.
+    if (field == nullptr) field = dictionary->GetEntry("Parent");
+    // Parents without T between the widget and its field only group widgets,
+    // as does a widget that carries its field's name.
     for (int depth = 0; IsDictionary(field) && depth <= kMaxFormDepth; ++depth) {
         if (auto* node = dynamic_cast<CTerminalFormField*>(GetSemanticObject(field->GetObjNumber())))
             return node;
-        if (field->GetEntry("T") != nullptr) return nullptr;
-        field = field->GetEntry("Parent");
+        const CObjectPtr parent = field->GetEntry("Parent");
+        if (field->GetEntry("T") != nullptr && !IsSelfNamedWidget(field, parent)) return nullptr;
+        field = parent;
     }
     return nullptr;
 }

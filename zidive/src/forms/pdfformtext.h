@@ -28,6 +28,18 @@ bool SameObject(const CObjectPtr& value, const PDF::CObject* object);
 inline bool IsRootNode(const CSubForm* node) {
     return dynamic_cast<const CFormFieldRoot*>(node) != nullptr;
 }
+// A kid of field that carries field's own name and is a widget without kids
+// or value of its own: the buttons of a radio group are written so by some
+// producers, and readers take them for the group's widgets.
+bool IsSelfNamedWidget(const CObjectPtr& kid, const CObjectPtr& field);
+// A kid with a text T that is a field of its own, not a widget of field.
+bool IsNamedKid(const CObjectPtr& kid, const CObjectPtr& field);
+// A kid without T that is no widget but holds kids: it names nothing, and
+// groups what it holds.
+bool IsNamelessNode(const CObjectPtr& kid);
+// Whether a named field lies below a nameless node, through nameless nodes
+// only, each looked at once and no deeper than kMaxFormDepth.
+bool HasFieldBelow(const CObjectPtr& node);
 // Writes the dictionary to its file with its lock set aside; the dictionary,
 // or null when the write failed. A direct dictionary is written with the
 // container that holds it and is returned as it is.

@@ -111,6 +111,13 @@ bool CFormFieldRoot::Load() {
 
 ZAZ::CObjectPtr<CFormField> CFormField::Create(CSubForm* parent, PDF::CObject* dictionary) {
     const CObjectPtr identifier = dictionary != nullptr ? dictionary->GetEntry("T") : CObjectPtr();
+    // A node without a name of its own that holds named fields groups them:
+    // their names skip it, and what it holds inherits what it carries.
+    if (IsNamelessNode(dictionary) && HasFieldBelow(dictionary)) {
+        ZAZ::CObjectPtr<CFormField> group(new CSubForm(parent, dictionary));
+        group->m_bUnnamed = true;
+        return LoadNew(group, dictionary);
+    }
     if (identifier == nullptr || !identifier->IsString()) {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Skipping corrupt form field that lacks \"T\".");
         return ZAZ::CObjectPtr<CFormField>();
@@ -148,6 +155,11 @@ ZAZ::CObjectPtr<CFormField> CFormField::Create(CSubForm* parent, PDF::CObject* d
             CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Skipping form field of unknown type or signature field");
             return node;
     }
+    return LoadNew(node, dictionary);
+}
+
+ZAZ::CObjectPtr<CFormField> CFormField::LoadNew(const ZAZ::CObjectPtr<CFormField>& node,
+                                                PDF::CObject* dictionary) {
     if (!node->Load()) {
         node->Unload();
         if (CFormFieldRoot* root = node->GetDocument() != nullptr ? node->GetRoot() : nullptr)
@@ -189,26 +201,29 @@ bool CFormFieldAnalyzer::FlagIsClear(CWidgetAnnotation::TFieldFlag flag) const {
 
 namespace {
 
-// A field merged with its widget is never a sub form, nor one whose kids
-// all lack T (they are its widgets).
+// A node whose kids are named fields, or nameless nodes that hold some, is
+// a sub form, even when it is a widget itself: form readers take its kids
+// for fields, and a widget of a node with fields below it is on no page.
+// One whose kids all lack T holds its widgets.
 bool HasNamedKids(const CObjectPtr& dictionary) {
-    if (NameIs(dictionary->GetEntry("Subtype"), "Widget")) return false;
     const CObjectPtr kids = dictionary->GetEntry("Kids");
     const int count = IsArray(kids) ? kids->GetSize() : 0;
     for (int index = 0; index < count; ++index) {
         const CObjectPtr kid = kids->GetAt(index);
-        if (IsDictionary(kid) && Entry(kid, "T") != nullptr && Entry(kid, "T")->IsString()) return true;
+        if (IsNamedKid(kid, dictionary) || (IsNamelessNode(kid) && HasFieldBelow(kid))) return true;
     }
     return false;
 }
 
-// A kid without T that is a widget.
+// A kid without T that is a widget, or one that carries the node's own name.
 bool HasWidgetKids(const CObjectPtr& dictionary) {
     const CObjectPtr kids = dictionary->GetEntry("Kids");
     const int count = IsArray(kids) ? kids->GetSize() : 0;
     for (int index = 0; index < count; ++index) {
         const CObjectPtr kid = kids->GetAt(index);
-        if (IsDictionary(kid) && kid->GetEntry("T") == nullptr && NameIs(kid->GetEntry("Subtype"), "Widget"))
+        if (!IsDictionary(kid)) continue;
+        if (kid->GetEntry("T") == nullptr ? NameIs(kid->GetEntry("Subtype"), "Widget")
+                                          : IsSelfNamedWidget(kid, dictionary))
             return true;
     }
     return false;

@@ -85,26 +85,9 @@ bool CTerminalFormField::LoadMergedWidget() {
     return true;
 }
 
-namespace {
-
-// A kid with a text T is a field of its own, not a widget of this one.
-bool IsNamedKid(const CObjectPtr& kid) {
-    const CObjectPtr name = Entry(kid, "T");
-    return name != nullptr && name->IsString();
-}
-
-// A kid without T that is no widget but holds kids groups widgets of the
-// field: it names nothing, so its widgets are the field's.
-bool IsNamelessNode(const CObjectPtr& kid) {
-    return IsDictionary(kid) && !IsNamedKid(kid) && !NameIs(kid->GetEntry("Subtype"), "Widget") &&
-           IsArray(kid->GetEntry("Kids"));
-}
-
-}  // namespace
-
 // Kids that make no widget of this field keep their place in Kids.
 void CTerminalFormField::LoadKidWidget(const CObjectPtr& kid) {
-    if (IsDictionary(kid) && (IsNamedKid(kid) || IsNamelessNode(kid))) {
+    if (IsNamedKid(kid, GetObject()) || IsNamelessNode(kid)) {
         m_aKept.emplace_back(GetWidgetCount(), kid);
         if (IsNamelessNode(kid)) {
             std::unordered_set<int> seen;
@@ -113,7 +96,7 @@ void CTerminalFormField::LoadKidWidget(const CObjectPtr& kid) {
         return;
     }
     CPage_new* page = nullptr;
-    if (const ZAZ::CObjectPtr<CWidgetAnnotation> widget = PlaceWidget(kid, page))
+    if (const ZAZ::CObjectPtr<CWidgetAnnotation> widget = PlaceWidget(kid, GetObject(), page))
         CTerminalFormField::AddWidget(widget.Get(), page);
     else
         m_aKept.emplace_back(GetWidgetCount(), kid);
@@ -132,9 +115,9 @@ void CTerminalFormField::LoadNamelessNode(const CObjectPtr& node, int depth, std
         const CObjectPtr kid = kids->GetAt(index);
         if (IsNamelessNode(kid)) {
             LoadNamelessNode(kid, depth + 1, seen);
-        } else if (!IsNamedKid(kid)) {
+        } else if (!IsNamedKid(kid, node)) {
             CPage_new* page = nullptr;
-            if (const ZAZ::CObjectPtr<CWidgetAnnotation> widget = PlaceWidget(kid, page)) {
+            if (const ZAZ::CObjectPtr<CWidgetAnnotation> widget = PlaceWidget(kid, node, page)) {
                 m_aNested.push_back(GetWidgetCount());
                 CTerminalFormField::AddWidget(widget.Get(), page);
             }
@@ -142,8 +125,13 @@ void CTerminalFormField::LoadNamelessNode(const CObjectPtr& node, int depth, std
     }
 }
 
+// A widget's Parent is repaired in the input, as viewers read it: the
+// copier finds the field of a page's widget through it.
 ZAZ::CObjectPtr<CWidgetAnnotation> CTerminalFormField::PlaceWidget(const CObjectPtr& kid,
+                                                                   const CObjectPtr& holder,
                                                                    CPage_new*& companion) {
+    if (IsDictionary(kid) && !SameObject(kid->GetEntry("Parent"), holder.Get()))
+        kid->AddEntry("Parent", holder);
     const CObjectPtr page = IsDictionary(kid)
                                 ? PageOf(kid, "Dropping form field widget that does not belong to any page.")
                                 : CObjectPtr();

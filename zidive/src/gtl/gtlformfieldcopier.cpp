@@ -177,18 +177,40 @@ void CFormFieldCopier::CopyDefaultResources() {
 
 // ---- Widgets of copied pages
 
+namespace {
+
+// Reading a widget of the input stores what its model holds into its
+// dictionary, which marks the input's file changed: a file that had no
+// changes before is left so, as nothing of it is written, and closing the
+// input would otherwise fail to write it.
+class CInputKeptUnchanged {
+public:
+    explicit CInputKeptUnchanged(CFile* file)
+        : m_pFile(file != nullptr && !file->IsModified() ? file : nullptr) {}
+    ~CInputKeptUnchanged() {
+        if (m_pFile != nullptr) m_pFile->SetModified(false);
+    }
+    CInputKeptUnchanged(const CInputKeptUnchanged&) = delete;
+    CInputKeptUnchanged& operator=(const CInputKeptUnchanged&) = delete;
+
+private:
+    CFile* m_pFile;
+};
+
+}  // namespace
+
 ZAZ::CObjectPtr<CWidgetAnnotation> CFormFieldCopier::CopyWidget(CWidgetAnnotation* widget,
                                                                 const ZAZ::CObjectPtr<CPage_new>& page) {
     if (widget == nullptr || page == nullptr || m_pGtlInput == nullptr) return nullptr;
+    const CInputKeptUnchanged unchanged(m_pGtlInput->GetFile());
     const CObjectPtr dictionary(widget->Store(nullptr));
     if (dictionary == nullptr) return nullptr;
-    const CObjectPtr fieldObject = dictionary->GetEntry("T") != nullptr ? dictionary : widget->GetParent();
-    if (fieldObject == nullptr) return nullptr;
     auto* inputRoot = dynamic_cast<CFormFieldRoot*>(m_pGtlInput->PDF::CDocument::GetFormFields(false));
     auto* outputRoot = dynamic_cast<CFormFieldRoot*>(m_pGtlOutput->PDF::CDocument::GetFormFields(false));
     if (inputRoot == nullptr || outputRoot == nullptr) return nullptr;
     auto* field = dynamic_cast<CTerminalFormField*>(inputRoot->GetFormFieldFromWidget(widget));
-    if (field == nullptr) return nullptr;
+    if (field == nullptr || field->GetObject() == nullptr) return nullptr;
+    const CObjectPtr fieldObject(field->GetObject());
     const CObjectPtr outputObject =
         GetOutputFile()->GetOutputObject(GetInputFile(), fieldObject->GetObjNumber());
     if (outputObject == nullptr) {

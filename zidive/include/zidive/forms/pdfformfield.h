@@ -97,6 +97,10 @@ public:
     static ZAZ::CObjectPtr<CFormField> Create(CSubForm* parent, PDF::CObject* dictionary);
 
     const TFieldText& GetIdentifier() const { return m_identifier; }
+    // A sub form of a file without a name of its own, which only groups the
+    // fields it holds: names skip it, as they do in form readers, and it
+    // writes no T.
+    bool IsUnnamed() const { return m_bUnnamed && m_identifier.empty(); }
     // Null when empty.
     const unsigned short* GetDisplayName() const;
     const unsigned short* GetExportName() const;
@@ -144,6 +148,9 @@ private:
     PDF::CObject* CommitOwnEntries(const CObjectPtr& inherited);
     // GetInheritedAttr of Ff as a load needs it.
     CObjectPtr LoadedInheritedFlags() const;
+    // Loads node made of dictionary by Create; empty when it does not load.
+    static ZAZ::CObjectPtr<CFormField> LoadNew(const ZAZ::CObjectPtr<CFormField>& node,
+                                               PDF::CObject* dictionary);
     // Makes dictionary the node's, registered in the root and locked.
     void AdoptNewDictionary(const CObjectPtr& dictionary);
 
@@ -151,6 +158,7 @@ private:
     TFieldText m_displayName;
     TFieldText m_exportName;
     int m_nFlags = 0;
+    bool m_bUnnamed = false;
     // Made on demand by the reading GetDA too.
     mutable std::unique_ptr<CDefaultAppearance> m_pDA;
     CSubForm* m_pParent = nullptr;
@@ -180,11 +188,13 @@ public:
     int GetChildCount() const { return m_aChildren.size(); }
     CFormField* GetChild(int index) const { return dynamic_cast<CFormField*>(m_aChildren[index]); }
     // 0 added; 1 a child has the identifier; 2 the child has another parent
-    // or the identifier is empty or dotted; 3 a null argument.
+    // or the identifier is empty (unless the child is unnamed) or dotted; 3
+    // a null argument.
     int AddChild(const unsigned short* identifier, CFormField* child);
     // The child's parent stays as it is.
     void RemoveChild(CFormField* child);
-    // The node of a dotted name below this one; null for none.
+    // The node of a dotted name below this one; null for none. The kids of
+    // unnamed sub forms are found as if they were this node's.
     CFormField* Lookup(const unsigned short* name);
 
     // A Kids entry that made no node, to be written back after the first
@@ -302,9 +312,11 @@ private:
     // nameless kids it holds; each such node once (seen) and no deeper than
     // kMaxFormDepth.
     void LoadNamelessNode(const CObjectPtr& node, int depth, std::unordered_set<int>& seen);
-    // The kid as a widget of its page, set into page; null when it lies on
-    // no page or is no widget.
-    ZAZ::CObjectPtr<CWidgetAnnotation> PlaceWidget(const CObjectPtr& kid, CPage_new*& page);
+    // The kid of holder (the field or a nameless node below it) as a widget
+    // of its page, set into page; null when it lies on no page or is no
+    // widget.
+    ZAZ::CObjectPtr<CWidgetAnnotation> PlaceWidget(const CObjectPtr& kid, const CObjectPtr& holder,
+                                                   CPage_new*& page);
     CObjectPtr PageOf(const CObjectPtr& widget, const char* noPage);
     // Kids written anew from the widgets, with the kept entries in place.
     CObjectPtr StoreWidgets(bool stopAtFailure);
