@@ -70,6 +70,7 @@ CDocument::~CDocument() {
     } else {
         ReleaseOpenState();
         if (m_pOwnedFile != nullptr) m_pOwnedFile->Close();
+        ReleaseColorSpaces();
     }
 }
 
@@ -202,7 +203,9 @@ bool CDocument::Close() {
     if (m_pFile == nullptr) return true;
     if (m_pFile->IsOpen() || m_pCatalog != nullptr) return CloseDocument();
     ReleaseOpenState();
-    return m_pOwnedFile != nullptr ? m_pFile->Close() : true;
+    const bool closed = m_pOwnedFile != nullptr ? m_pFile->Close() : true;
+    ReleaseColorSpaces();
+    return closed;
 }
 
 // A field tree that was read and has fields writes the form; otherwise an
@@ -310,10 +313,12 @@ void CDocument::CFontObjects::Clear() {
     fontFiles.clear();
 }
 
+// The colour spaces are let go of after the file closed (ReleaseColorSpaces):
+// the data of an image rewritten through a conversion filter read them, and
+// an updated file writes such data when it closes.
 void CDocument::ReleaseOpenState() {
     m_mapAppearanceObjects.Clear();
     m_fontObjects.Clear();
-    ReleaseColorSpaces();
     m_pCatalog = nullptr;
     m_pMetadata = nullptr;
     m_bOutputIntentDetermined = false;
@@ -351,8 +356,9 @@ bool CDocument::CloseDocument() {
         m_bModified = false;
     }
     ReleaseOpenState();
+    const bool closed = m_pOwnedFile == nullptr || m_pFile->Close();
+    ReleaseColorSpaces();
     if (m_pOwnedFile == nullptr) return true;
-    const bool closed = m_pFile->Close();
     m_pXMPEnvironment = nullptr;
     m_bUpdateMetadata = true;
     return closed;
