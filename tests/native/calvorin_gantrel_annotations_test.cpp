@@ -1,11 +1,12 @@
 // The handle factories: destination classes by their kind name, and the
 // mappings of navigation panes and image types; what the annotation list of
-// a page leaves out.
+// a page leaves out; the box of an annotation added to a turned page.
 #include "calvorin_gantrel_annotations.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -168,6 +169,63 @@ TEST(AnnotationLists, LeaveOutLinksWidgetsRepliesAndOwnedPopups) {
     EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_ILLEGAL_ARGUMENT);
     EXPECT_EQ(LastMessage(), "Index out of bounds.");
     Qlx_Release(list);
+}
+
+// The box of a rectangle added to a created page of 200 × 100 turned by
+// rotation, read before the page is appended, after, and from the saved
+// file: each time in the page's turned space, where it was asked for.
+TEST(AddedAnnotations, AnswerTheirBoxInTheSpaceOfATurnedCreatedPage) {
+    const TQlxGeomReal_Rectangle asked = {10, 20, 40, 30};
+    for (const TQlxPdf_Rotation rotation : {0, 90, 180, 270}) {
+        SCOPED_TRACE(rotation);
+        TQlxSys_StreamDescriptor memory;
+        ASSERT_TRUE(QlxSys_MemoryStreamDescriptor_Create(&memory));
+        TQlxPdf_Document* document = QlxPdf_Document_Create(&memory, nullptr, nullptr);
+        ASSERT_NE(document, nullptr);
+        const TQlxGeomReal_Size size = {200, 100};
+        TQlxPdf_Page* page = QlxPdf_Page_Create(document, &size);
+        ASSERT_TRUE(QlxPdf_Page_Rotate(page, rotation));
+        TQlxPdfContent_ColorSpace* gray = QlxPdfContent_ColorSpace_CreateProcessColorSpace(document, 1);
+        const double black = 0;
+        TQlxPdfContent_Paint* paint = QlxPdfContent_Paint_Create(document, gray, &black, 1, nullptr);
+        TQlxPdfContent_Stroke* stroke = QlxPdfContent_Stroke_New(paint, 1);
+        auto* rectangle = reinterpret_cast<TQlxPdfAnnots_Annotation*>(
+            QlxPdfAnnots_RectangleAnnotation_Create(document, &asked, stroke, nullptr));
+        ASSERT_NE(rectangle, nullptr);
+        TQlxPdfAnnots_AnnotationList* list = QlxPdf_Page_GetAnnotations(page);
+        ASSERT_TRUE(QlxPdfAnnots_AnnotationList_Add(list, rectangle));
+        const auto expectAsked = [&](TQlxPdfAnnots_Annotation* annotation, const char* when) {
+            TQlxGeomReal_Rectangle box;
+            ASSERT_TRUE(QlxPdfAnnots_Annotation_GetBoundingBox(annotation, &box)) << when;
+            EXPECT_NEAR(box.left, asked.left, 1e-6) << when;
+            EXPECT_NEAR(box.bottom, asked.bottom, 1e-6) << when;
+            EXPECT_NEAR(box.right, asked.right, 1e-6) << when;
+            EXPECT_NEAR(box.top, asked.top, 1e-6) << when;
+        };
+        expectAsked(rectangle, "added");
+        TQlxPdfAnnots_Annotation* listed = QlxPdfAnnots_AnnotationList_Get(list, 0);
+        expectAsked(listed, "listed");
+        TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(document);
+        ASSERT_TRUE(QlxPdf_PageList_Add(pages, page));
+        expectAsked(rectangle, "appended");
+        for (void* handle :
+             std::initializer_list<void*>{pages, list, listed, rectangle, stroke, paint, gray, page})
+            Qlx_Release(handle);
+        ASSERT_TRUE(QlxPdf_Document_Close(document));
+        const std::int64_t length = QlxSys_StreamDescriptor_GetLength(&memory);
+        std::string bytes(static_cast<std::size_t>(length), '\0');
+        ASSERT_TRUE(QlxSys_StreamDescriptor_Seek(&memory, 0));
+        ASSERT_EQ(QlxSys_StreamDescriptor_Read(&memory, bytes.data(), bytes.size()), length);
+        QlxSys_MemoryStreamDescriptor_Close(&memory);
+        OpenedDocument saved(bytes);
+        ASSERT_NE(saved.document, nullptr);
+        TQlxPdfAnnots_AnnotationList* read = saved.Annotations(0);
+        TQlxPdfAnnots_Annotation* reopened = QlxPdfAnnots_AnnotationList_Get(read, 0);
+        ASSERT_NE(reopened, nullptr);
+        expectAsked(reopened, "saved");
+        Qlx_Release(reopened);
+        Qlx_Release(read);
+    }
 }
 
 }  // namespace

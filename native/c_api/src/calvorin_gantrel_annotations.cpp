@@ -230,6 +230,9 @@ QLX_EXPORT bool QlxPdfAnnots_AnnotationList_Add(TQlxPdfAnnots_AnnotationList* li
             lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
             return false;
         }
+        // The handle was made on no page; its geometry is now in the page's
+        // raw space and reads back through the page's rotation and box.
+        annotation->m_pPage = annotation->m_pAnnotation->GetPage();
         return true;
     });
 }

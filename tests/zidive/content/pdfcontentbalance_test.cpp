@@ -1,6 +1,6 @@
 // Balancing a page's saves and restores before content is appended: the
 // counts, the streams added around the page's Contents, shared Contents
-// arrays, the bound on repairs, and what renderers and qpdf make of the
+// arrays, repairs of many states, and what renderers and qpdf make of the
 // result.
 #include <gtest/gtest.h>
 
@@ -147,22 +147,36 @@ TEST(SanitizeContent, AContentsArrayHoldingItselfIsCopiedWithoutItself) {
     EXPECT_EQ(Parts(page.GetContents()), (std::vector<std::string>{"q\n", "Q"}));
 }
 
-TEST(SanitizeContent, ContentMissingMoreThanTheBoundIsLeftForTheCallerToWrap) {
-    const long long beyond = CDocument::kMaxBalancedStates + 1;
-    for (const std::string& content : {Repeat("Q ", beyond), Repeat("q ", beyond)}) {
-        CUpdatedDocument updated(BalanceFile(content, false));
+// Content is balanced by the count it needs, however large: beyond the
+// 65,536 states once the bound of the repair, the page content is then
+// enclosed between the streams.
+TEST(SanitizeContent, ContentMissingManyStatesIsBalancedByTheCountItNeeds) {
+    const long long many = 65'537;
+    struct Case {
+        std::string content;
+        long long restores, saves;
+    };
+    const Case cases[] = {
+        {Repeat("Q ", many), many, 0},
+        {Repeat("q ", many), 0, many},
+        {Repeat("Q ", many) + Repeat("q ", many), many, many},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.restores << " restores, " << c.saves << " saves");
+        CUpdatedDocument updated(BalanceFile(c.content, false));
         CPage page = updated.document.GetPage(1);
         bool changesState = true;
-        EXPECT_FALSE(updated.document.SanitizeContent(page, changesState));
+        EXPECT_TRUE(updated.document.SanitizeContent(page, changesState));
         EXPECT_FALSE(changesState);
-        EXPECT_TRUE(page.GetContents()->IsStream());
+        const std::vector<std::string> parts = Parts(page.GetContents());
+        ASSERT_EQ(parts.size(), 1u + (c.restores > 0) + (c.saves > 0));
+        if (c.restores > 0) EXPECT_EQ(parts.front(), Repeat("q\n", c.restores));
+        EXPECT_EQ(parts[c.restores > 0 ? 1 : 0], c.content);
+        if (c.saves > 0) EXPECT_EQ(parts.back(), Repeat("Q\n", c.saves));
+        const CCounts after = Check(updated.document, page);
+        EXPECT_EQ(after.restores, 0);
+        EXPECT_EQ(after.saves, 0);
     }
-    // At the bound the page is still repaired.
-    CUpdatedDocument updated(BalanceFile(Repeat("Q ", CDocument::kMaxBalancedStates), false));
-    CPage page = updated.document.GetPage(1);
-    bool changesState = true;
-    EXPECT_TRUE(updated.document.SanitizeContent(page, changesState));
-    EXPECT_EQ(Parts(page.GetContents()).size(), 2u);
 }
 
 TEST(SanitizeContent, APageWithoutContentIsLeftAlone) {

@@ -54,8 +54,8 @@ TEST(PageChecksHostile, FilesBuiltToExhaustTheChecksGetTheirBoundedAnswers) {
         int contentsParts;
     };
     const Case cases[] = {
-        // Too many restores to repair: left to the caller to wrap, after
-        // the first 65,537 are read.
+        // More restores than one parse may run operators: their count is
+        // not known, so the page is left to the caller to wrap.
         {"restores.pdf", false, false, false, 1},
         {"doubling.pdf", false, false, true, 1},
         // The red form lies beyond the nesting bound of the colour check;

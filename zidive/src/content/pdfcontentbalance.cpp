@@ -17,12 +17,6 @@ CContentqQChecker::CContentqQChecker(CDocument* document, IByteStream* stream, c
     m_pParent = nullptr;
 }
 
-CScanner::TToken CContentqQChecker::GetNextOperator() {
-    if (m_nUnbalancedRestores > CDocument::kMaxBalancedStates || m_nOpenSaves > CDocument::kMaxBalancedStates)
-        return CScanner::eTokenEOF;
-    return CContentParser::GetNextOperator();
-}
-
 void CContentqQChecker::OnSave() {
     ++m_nOpenSaves;
     CContentParser::OnSave();
@@ -112,26 +106,28 @@ bool CDocument::SanitizeContent(CPage& page, bool& changesState) {
     checker.ParseContent(&context, false);
     changesState = checker.ChangesState();
     const long long restores = checker.UnbalancedRestores(), saves = checker.OpenSaves();
+    // Counts of content read only in part would unbalance it another way.
+    if (checker.BudgetSpent()) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Content running more than {} operators is not balanced.",
+                       CContentParser::kMaxOperatorsPerPage);
+        return false;
+    }
     if (restores == 0 && saves == 0) return true;
-    if (restores > kMaxBalancedStates || saves > kMaxBalancedStates) {
-        CVRN_LOG_ERROR(
-            ZAZ::Logging::sz_Zidive,
-            "Content with {} restores without save and {} open saves is not balanced (at most {}).", restores,
-            saves, kMaxBalancedStates);
+    // No bound of its own: each restore without a save and each open save
+    // takes at least two bytes of the content ("Q" or "q" and a delimiter),
+    // so the repair streams are at most about the size of the content read.
+    const CObjectPtr front = restores > 0 ? RepeatedStream(GetFile(), "q\n", restores) : CObjectPtr();
+    const CObjectPtr back = saves > 0 ? RepeatedStream(GetFile(), "Q\n", saves) : CObjectPtr();
+    if ((restores > 0 && front == nullptr) || (saves > 0 && back == nullptr)) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "The streams balancing a page's content could not be made.");
         return false;
     }
     const CObjectPtr parts = OwnContentsArray(page);
-    if (restores > 0) {
-        const CObjectPtr front = RepeatedStream(GetFile(), "q\n", restores);
-        if (front != nullptr) {
-            parts->Insert(0);
-            parts->SetAt(0, front);
-        }
+    if (front != nullptr) {
+        parts->Insert(0);
+        parts->SetAt(0, front);
     }
-    if (saves > 0) {
-        const CObjectPtr back = RepeatedStream(GetFile(), "Q\n", saves);
-        if (back != nullptr) parts->Add(back);
-    }
+    if (back != nullptr) parts->Add(back);
     page->AddEntry("Contents", parts);
     page->SetDirty(true);
     // Taken again, the page reads its new content.

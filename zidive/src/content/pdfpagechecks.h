@@ -25,10 +25,6 @@ public:
     CContentqQChecker(CDocument* document, IByteStream* stream, const CRect& box, int rotate);
     ~CContentqQChecker() override = default;
 
-    // Ends the parse once more than CDocument::kMaxBalancedStates restores
-    // lack their save or saves are open: such content is not repaired, so
-    // the rest need not be read.
-    CScanner::TToken GetNextOperator() override;
     void OnSave() override;
     void OnRestore() override;
     void OnCTM(const CTransformMatrix& matrix) override;

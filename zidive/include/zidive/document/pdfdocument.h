@@ -201,9 +201,9 @@ public:
     // content changes the graphics state outside any save, so that new
     // content needs the old one wrapped. Problems of the content are not
     // reported. True, also when nothing needed repair; false, with nothing
-    // changed (logged), when more than kMaxBalancedStates saves or restores
-    // are missing: the caller then wraps the old content instead.
-    static constexpr long long kMaxBalancedStates = 65'536;
+    // changed (logged), when the content runs more operators than one parse
+    // may (its counts are not known) or the repair streams cannot be made:
+    // the caller then wraps the old content instead.
     bool SanitizeContent(CPage& page, bool& changesState);
     // Whether the page at position (1-based) paints anything chromatic: a
     // colour value, shading or image that is not neutral, in its content,
