@@ -10,9 +10,10 @@
 // ideographs, Noto Sans CJK to a 40-character Japanese text and to 1,000
 // ideographs. Every subset is written into the benchmark data folder and its
 // size given (Output_KB). The ratios of their CPU_s and Output_KB are what to
-// watch; for the 40 Japanese characters, the 100 ideographs of wqy-zenhei and
-// the 40 characters of C059, BesideHbSubset runs the library and hb-subset in
-// turn and gives the ratio of their processor times (CPU_vs_hb).
+// watch; for the 40 Japanese characters, 40, 100 and 1,000 ideographs of
+// wqy-zenhei and the 40 characters of C059, BesideHbSubset runs the library
+// and hb-subset in turn and gives the ratio of their processor times
+// (CPU_vs_hb).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -65,7 +66,10 @@ const TSample kDejaVu40 = {"dejavu40", kDejaVuSans, kLatin.substr(0, 40)};
 const TSample kDejaVu = {"dejavu", kDejaVuSans, kLatin};
 // DejaVu Sans maps 1,000 of these.
 const TSample kDejaVu1000 = {"dejavu1000", kDejaVuSans, Ranges({{0x20, 0x455}})};
-const TSample kZenHei = {"zenhei", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", Ideographs(100)};
+constexpr const char* kWqyZenHei = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+const TSample kZenHei40 = {"zenhei40", kWqyZenHei, Ideographs(40)};
+const TSample kZenHei = {"zenhei", kWqyZenHei, Ideographs(100)};
+const TSample kZenHei1000 = {"zenhei1000", kWqyZenHei, Ideographs(1000)};
 const TSample kC05940 = {"c05940", kC059Roman, kLatin.substr(0, 40)};
 const TSample kC059 = {"c059", kC059Roman, kLatin};
 const TSample kC059All = {"c059all", kC059Roman,
@@ -196,7 +200,10 @@ const TContender kBesideHbSubset = {"BesideHbSubset", BesideHbSubset, 30};
          {std::pair{"DejaVuSans40", &kDejaVu40}, std::pair{"DejaVuSans", &kDejaVu},
           std::pair{"DejaVuSans1000", &kDejaVu1000}, std::pair{"WqyZenHei", &kZenHei}})
         Register(caseName, *sample, {kLibrary, kHbSubset, kHbSubsetRetainGids, kPyftsubset});
-    Register("WqyZenHei", kZenHei, {kBesideHbSubset});
+    for (const auto& [caseName, sample] :
+         {std::pair{"WqyZenHei40", &kZenHei40}, std::pair{"WqyZenHei", &kZenHei},
+          std::pair{"WqyZenHei1000", &kZenHei1000}})
+        Register(caseName, *sample, {kBesideHbSubset});
     for (const auto& [caseName, sample] :
          {std::pair{"C05940", &kC05940}, std::pair{"C059", &kC059}, std::pair{"C059All", &kC059All}})
         Register(caseName, *sample, {kLibrary, kHbSubset, kPyftsubset});
