@@ -641,7 +641,8 @@ static void CheckNodes(void) {
         CHECK(!QlxPdfContent_ContentGenerator_StopTagging(generator) && FailedWith(2));
         leafChildren = QlxPdfStructure_Node_GetChildren(leaf);
         CHECK(QlxPdfStructure_NodeList_Add(leafChildren, child));
-        CHECK(QlxPdfStructure_NodeList_GetCount(leafChildren) == 0);
+        /* The element added beside the leaf's marked content is its child. */
+        CHECK(QlxPdfStructure_NodeList_GetCount(leafChildren) == 1);
         Qlx_Release(leafChildren);
         Qlx_Release(generator);
         Qlx_Release(child);

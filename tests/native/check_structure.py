@@ -29,15 +29,14 @@ def is_element(value):
 
 
 def children(node):
-    """The kids that are elements, when K is one dictionary or an array of
-    dictionaries only; none otherwise."""
+    """The kids that are elements, when K is one dictionary or an array,
+    whatever else the array mixes with them (identifiers, marked-content and
+    object references); none otherwise."""
     kids = node.get("/K")
     if isinstance(kids, Dictionary):
         kids = [kids]
     elif isinstance(kids, Array):
         kids = list(kids)
-        if not all(isinstance(kid, Dictionary) for kid in kids):
-            return []
     else:
         return []
     return [kid for kid in kids if is_element(kid)]
@@ -111,8 +110,8 @@ def element(pdf, tag, parent, page=None, **entries):
 
 
 def make_shapes(out):
-    """Kids as one dictionary, arrays mixing identifiers with elements (no
-    children), marked-content and object references skipped, a page given
+    """Kids as one dictionary, arrays mixing identifiers with elements (the
+    elements are the children), marked-content and object references skipped, a page given
     directly, UTF-16 texts, a role map with a value that is no name and a
     UTF-8 key, and a chain deeper than the walk."""
     pdf = pikepdf.new()
