@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "calvorin_gantrel_c.h"
 #include "calvorin_gantrel_handles.h"
+#include "pdf_test_file.h"
 #include "zidive/document/pdfoutline.h"
 #include "zidive/pdfcopy/pdfcopyoption.h"
 
@@ -333,6 +336,91 @@ TEST(CopyThroughTheInterface, AnUnfixedTargetTakesWhatItsFirstCopyFixes) {
     EXPECT_EQ(old.codes, (std::vector<TQlx_ErrorCode>{QLX_ERROR_SUCCESS, QLX_ERROR_CONFORMANCE}));
     EXPECT_EQ(old.compliance, PDF::ePDF17);
     Qlx_Release(encryption);
+}
+
+std::string RunCommand(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+// Page trees that hold pages without a number of their own or the same page
+// object more than once: each listing is copied into a page of its own, as
+// qpdf copies them, and the copy's pages share the content stream.
+TEST(CopyThroughTheInterface, EveryListedPageBecomesAPageOfItsOwn) {
+    const std::string content = "<< /Length 18 >>\nstream\n0 0 m 100 100 l S\nendstream";
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 3 0 R >>";
+    std::string direct;
+    for (int i = 0; i < 2000; ++i) direct += page + "\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> objects;
+        int pages;
+    } cases[] = {
+        {"2,000 pages written into Kids",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 2000 /Kids [" + direct + "] >>",
+          content},
+         2000},
+        {"one page listed three times",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 3 /Kids [4 0 R 4 0 R 4 0 R] >>",
+          content, page},
+         3},
+    };
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "cvrn-listed-pages";
+    std::filesystem::create_directories(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = pdf_test::PdfFile(c.objects);
+        TQlxSys_StreamDescriptor in, out;
+        ASSERT_TRUE(QlxSys_MemoryStreamDescriptor_Create(&in));
+        QlxSys_StreamDescriptor_Write(&in, bytes.data(), bytes.size());
+        const std::filesystem::path file = folder / "copy.pdf";
+        ASSERT_TRUE(QlxSys_PathStreamDescriptor_CreateA(&out, file.c_str(), false));
+        TQlxPdf_Document* input = QlxPdf_Document_OpenA(&in, nullptr);
+        TQlxPdf_Document* output = QlxPdf_Document_Create(&out, nullptr, nullptr);
+        ASSERT_NE(input, nullptr);
+        ASSERT_NE(output, nullptr);
+        TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(input);
+        EXPECT_EQ(QlxPdf_PageList_GetCount(pages), c.pages);
+        TQlxPdf_PageList* copies = QlxPdf_PageList_Copy(output, pages, nullptr);
+        ASSERT_NE(copies, nullptr) << LastErrorText();
+        EXPECT_EQ(QlxPdf_PageList_GetCount(copies), c.pages);
+        TQlxPdf_PageList* target = QlxPdf_Document_GetPages(output);
+        EXPECT_TRUE(QlxPdf_PageList_AddRange(target, copies)) << LastErrorText();
+        for (void* handle :
+             {static_cast<void*>(target), static_cast<void*>(copies), static_cast<void*>(pages)})
+            Qlx_Release(handle);
+        EXPECT_TRUE(QlxPdf_Document_Close(input));
+        EXPECT_TRUE(QlxPdf_Document_Close(output));
+        QlxSys_MemoryStreamDescriptor_Close(&in);
+        QlxSys_PathStreamDescriptor_Close(&out);
+
+        // qpdf's own copy of the input has as many pages as ours.
+        const std::filesystem::path source = folder / "in.pdf", reference = folder / "qpdf.pdf";
+        std::ofstream(source, std::ios::binary) << bytes;
+        RunCommand("qpdf --empty --pages '" + source.string() + "' -- '" + reference.string() + "' 2>&1");
+        const std::string count = std::to_string(c.pages) + "\n";
+        EXPECT_EQ(RunCommand("qpdf --show-npages '" + reference.string() + "' 2>&1"), count);
+        const std::string quoted = "'" + file.string() + "'";
+        EXPECT_EQ(RunCommand("qpdf --show-npages " + quoted + " 2>&1"), count);
+        const std::string check = RunCommand("qpdf --check " + quoted + " 2>&1");
+        EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+        EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+        // Distinct page objects, one content stream between them.
+        const std::string json = RunCommand("qpdf --json --json-key=pages " + quoted + " 2>/dev/null");
+        std::set<std::string> objects, contents;
+        for (std::size_t at = 0; (at = json.find("\"object\": \"", at)) != std::string::npos; ++at)
+            objects.insert(json.substr(at + 11, json.find('"', at + 11) - at - 11));
+        for (std::size_t at = 0; (at = json.find("\"contents\": [", at)) != std::string::npos; ++at)
+            contents.insert(json.substr(at + 13, json.find(']', at) - at - 13));
+        EXPECT_EQ(objects.size(), static_cast<std::size_t>(c.pages));
+        EXPECT_EQ(contents.size(), 1u);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // A conforming target takes only what its conformance can hold.

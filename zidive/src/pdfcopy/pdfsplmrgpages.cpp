@@ -5,6 +5,7 @@
 // output intent).
 #include <cstdint>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "cvrndoc/doclcms.h"
@@ -90,23 +91,22 @@ bool CSplMrgCopier::IsRangeValid(int first, int& last) {
 bool CSplMrgCopier::CopyPages(int first, int last) {
     if (!GetInputDocument()->IsOpen() || !GetOutputDocument()->IsOpen()) return false;
     if (!IsRangeValid(first, last) || !OnSetupCopyPages(first, last, true)) return false;
+    std::vector<CObjectPtr> pages;
     bool copied = true;
-    for (int page = first; page <= last && copied; ++page) copied = OnDoCopyPage(page) != nullptr;
+    for (int page = first; page <= last && copied; ++page) {
+        pages.push_back(OnDoCopyPage(page));
+        copied = pages.back() != nullptr;
+    }
     // The teardown runs also after a failed page: the range's associations
     // must be forgotten either way.
     copied = OnTeardownCopyPages(first, last) && copied;
-    return copied && AppendPages(first, last);
+    return copied && AppendPages(pages);
 }
 
-bool CSplMrgCopier::AppendPages(int first, int last) {
-    CBTree* input = GetInputDocument()->GetPageTree();
+bool CSplMrgCopier::AppendPages(std::vector<CObjectPtr>& pages) {
     CBTree* output = GetOutputDocument()->GetPageTree();
-    for (int number = first; number <= last; ++number) {
-        const CObjectPtr source = input->GetPage(number);
-        if (source == nullptr) return false;
-        CObjectPtr page = m_pOutput->GetOutputObject(m_pInput, source->GetObjNumber());
-        if (page != nullptr && output->AddPage(page, -1) <= 0) return false;
-    }
+    for (CObjectPtr& page : pages)
+        if (output->AddPage(page, -1) <= 0) return false;
     return true;
 }
 
@@ -120,7 +120,9 @@ bool CSplMrgCopier::OnSetupCopyPages(int first, int last, bool withPageTransform
     m_pSplMrgOutput->GetDigests().Init(m_pSplMrgOutput);
     if ((m_nFlags & kCopyLogicalStructure) != 0) OnCopyLogicalStructure();
     ResetFormState();
-    for (int page = first; page <= last; ++page) SetUpPage(page, withPageTransforms);
+    m_unkeyedPages.clear();
+    std::unordered_set<int> numbers;
+    for (int page = first; page <= last; ++page) SetUpPage(page, withPageTransforms, numbers);
     OnPrepareColorSpaceAdjustments();
     OnCopyNamedDestinations(first, last);
     if ((m_nFlags & (kCopyFormFields | kCopyUnsignedSignatures)) != 0) OnCopyFormFields(first, last);
@@ -134,10 +136,17 @@ bool CSplMrgCopier::OnSetupCopyPages(int first, int last, bool withPageTransform
 
 // Forgets what an earlier range made of the page and its annotations, so
 // that they are copied anew, and makes the output page that references met
-// in the range resolve to.
-void CSplMrgCopier::SetUpPage(int number, bool withPageTransform) {
+// in the range resolve to. A page written into its node has no number to
+// find its output page by, and a page object listed again in the range is
+// set up already, its references resolving to its first listing: each is
+// copied into a page of its own, that nothing refers to (numbers: the page
+// objects set up so far).
+void CSplMrgCopier::SetUpPage(int number, bool withPageTransform, std::unordered_set<int>& numbers) {
     const CObjectPtr source = GetInputDocument()->GetPageTree()->GetPage(number);
     if (source == nullptr) return;
+    const int objectNumber = source->GetObjNumber();
+    if (objectNumber <= 0 || !numbers.insert(objectNumber).second) m_unkeyedPages.insert(number);
+    if (objectNumber > 0 && m_unkeyedPages.contains(number)) return;
     m_pOutput->RemoveAssociation(m_pInput, source);
     const CObjectPtr annotations = source->GetEntry("Annots");
     if (annotations != nullptr && annotations->GetObjNumber() > 0)
@@ -160,6 +169,7 @@ void CSplMrgCopier::SetUpPage(int number, bool withPageTransform) {
         if (forget) m_pOutput->RemoveAssociation(m_pInput, annotation);
         if (IsTerminalWidget(annotation)) OnSetupWidgetAnnot(annotation, number);
     }
+    if (objectNumber <= 0) return;
     bool created = false;
     const CObjectPtr page =
         m_pOutput->CreateOutputObject(m_pInput, source->GetObjNumber(), created, kPageCategory);
@@ -180,8 +190,10 @@ CObjectPtr CSplMrgCopier::OnDoCopyPage(int number) {
     if (!BindDocuments()) return CObjectPtr();
     const CObjectPtr source = GetInputDocument()->GetPageTree()->GetPage(number);
     if (source == nullptr) return CObjectPtr();
-    CObjectPtr page = GetOutputDocument()->GetPageTree()->CreatePage(source);
-    const CObjectPtr entries = source->GetValueObject();
+    CBTree* tree = GetOutputDocument()->GetPageTree();
+    CObjectPtr page = m_unkeyedPages.contains(number) ? tree->CreatePage() : tree->CreatePage(source);
+    // A page written into its node is its own dictionary.
+    const CObjectPtr entries = source->GetType() == eIndirect ? source->GetValueObject() : source;
     if (page == nullptr || !IsDictionary(entries)) return CObjectPtr();
     CopyPageAttributes(source, page);
     for (int position = entries->GetBegin(); position != entries->GetEnd();

@@ -549,13 +549,13 @@ private:
 
     // The page copy.
     bool IsRangeValid(int first, int& last);
-    void SetUpPage(int page, bool withPageTransform);
+    void SetUpPage(int page, bool withPageTransform, std::unordered_set<int>& numbers);
     void CopyPageAttributes(const CObjectPtr& source, const CObjectPtr& page);
     bool CopyPageEntry(const CObjectPtr& source, const CObjectPtr& page, const char* key,
                        const CObjectPtr& value);
     CObjectPtr CopyPageValue(const CObjectPtr& source, const CObjectPtr& value, const CContext* context);
     void SetPageGroup(const CObjectPtr& page);
-    bool AppendPages(int first, int last);
+    bool AppendPages(std::vector<CObjectPtr>& pages);
     void AppendOCArrays(const CObjectPtr& input, const CObjectPtr& output,
                         std::initializer_list<const char*> keys);
     void AppendOCOrder(const CObjectPtr& input, const CObjectPtr& output, const unsigned short* label,
@@ -607,6 +607,9 @@ private:
         std::set<int> placed;
     };
     std::unordered_map<const CObject*, CPlacedKids> m_placedKids;
+    // The positions, in the range being copied, of the pages that have no
+    // number of their own or repeat a page object listed before in it.
+    std::unordered_set<int> m_unkeyedPages;
     // The input annotations of the page being flattened for which no
     // appearance could be made: viewers draw them, so they stay annotations.
     std::vector<CObjectPtr> m_unflattened;
