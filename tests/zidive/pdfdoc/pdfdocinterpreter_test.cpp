@@ -375,6 +375,9 @@ TEST(AdapterContentStreamParser, TextState) {
         EXPECT_EQ(flags(frame), c.type3v1) << c.mode;
         f.document->GetFile()->SetHeaderVersion({2, 0});
         EXPECT_EQ(flags(frame), c.type3v2) << c.mode;
+        // Back to the other kind in the same content.
+        frame.GetStack().SetFont(&type1, 12);
+        EXPECT_EQ(flags(frame), c.type1) << c.mode;
     }
 
     // The text parameters and the mode are marked used; T* moves by the leading.

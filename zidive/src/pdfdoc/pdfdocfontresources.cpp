@@ -100,11 +100,16 @@ void CResources::ForgetFonts() {
 ZAZ::CObjectPtr<CFont> CResources::CreateFont(PDF::CFont* font, CDocument* document,
                                               const CGraphicsState& state, bool knockout,
                                               ZAZ::IErrorContext* context) {
+    if (font == nullptr) return nullptr;
+    // Looked up before the kind is asked: every string shown asks for its
+    // font, and a cast to the Type 3 kind costs more than the lookup. Type 3
+    // fonts are kept by variant, never here.
+    CFontCaches& caches = FontCaches();
+    if (const auto found = caches.fonts.find(font); found != caches.fonts.end() && found->second != nullptr)
+        return found->second;
     if (auto* type3 = dynamic_cast<PDF::CType3Font*>(font); type3 != nullptr)
         return CreateType3Font(type3, document, state, knockout, context).Get();
-    if (font == nullptr) return nullptr;
-    ZAZ::CObjectPtr<CFont>& cached = FontCaches().fonts[font];
-    if (cached != nullptr) return cached;
+    ZAZ::CObjectPtr<CFont>& cached = caches.fonts[font];
     if (auto* type0 = dynamic_cast<PDF::CType0Font*>(font); type0 != nullptr) {
         const PDF::CObjectPtr entry = PDF::Entry(*type0, "Encoding");
         const auto encoding = CreateCmapEncoding(entry.Get(), type0->GetEncoding(), context);

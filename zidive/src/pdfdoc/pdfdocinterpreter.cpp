@@ -156,7 +156,7 @@ CGraphicsState::TParam CContentStreamParser::MoveToNextLine() {
 void CContentStreamParser::GetTextFillStrokeClip(bool& fill, bool& stroke, bool& clip) {
     m_stack.GetTextParams();
     const int mode = m_stack.GetTextRenderingMode();
-    if (dynamic_cast<PDF::CType3Font*>(m_stack.m_textParams.m_pFont) != nullptr) {
+    if (IsType3Font(m_stack.m_textParams.m_pFont)) {
         const PDF::CFile* file = m_pDocument != nullptr ? m_pDocument->GetFile() : nullptr;
         const bool afterVersion1 = file != nullptr && file->GetVersion().m_nMajor > 1;
         fill = mode != 3 && !(afterVersion1 && mode == 7);
@@ -167,6 +167,14 @@ void CContentStreamParser::GetTextFillStrokeClip(bool& fill, bool& stroke, bool&
     fill = (mode & 1) == 0;
     stroke = ((mode & 1) != 0) != ((mode & 2) != 0);
     clip = (mode & 4) != 0;
+}
+
+bool CContentStreamParser::IsType3Font(PDF::CFont* font) {
+    if (font != m_pKindAskedFont) {
+        m_pKindAskedFont = font;
+        m_bType3Font = dynamic_cast<PDF::CType3Font*>(font) != nullptr;
+    }
+    return m_bType3Font;
 }
 
 PDF::COptionalContentMembership CContentStreamParser::GetCurrentOcmBlock() const {

@@ -341,6 +341,9 @@ private:
     // How far a string moves the text matrix along the writing direction,
     // in text space.
     double StringAdvance(const PDF::CString& text) const;
+    // Whether font is of the Type 3 kind, asked once per font in a row:
+    // each string shown asks, and the cast is dear beside the string.
+    bool IsType3Font(PDF::CFont* font);
 
     // Whether the stream holds anything to read, wherever it is read.
     bool HasData();
@@ -358,6 +361,9 @@ private:
     // The default state text is painted against under option 2, made on
     // first use.
     std::unique_ptr<CGraphicsState> m_pDefaultState;
+    // The font IsType3Font was last asked about (not counted) and its answer.
+    const PDF::CFont* m_pKindAskedFont = nullptr;
+    bool m_bType3Font = false;
 };
 
 // Reads whether a glyph procedure begins with d0 or d1, its width and, for
