@@ -359,13 +359,21 @@ void ExpectQpdfReads(const std::filesystem::path& file, int pages) {
 }
 
 // Page trees that hold pages without a number of their own or the same page
-// object more than once: each listing is copied into a page of its own, as
-// qpdf copies them, and the copy's pages share the content stream.
+// object more than once, or a page deeper than any balanced tree: each
+// listing is copied into a page of its own, as qpdf copies them, and the
+// copy's pages share the content stream.
 TEST(CopyThroughTheInterface, EveryListedPageBecomesAPageOfItsOwn) {
     const std::string content = "<< /Length 18 >>\nstream\n0 0 m 100 100 l S\nendstream";
     const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 3 0 R >>";
     std::string direct;
     for (int i = 0; i < 2000; ++i) direct += page + "\n";
+    // A chain of 1,000 nodes, objects 2 to 1001, above page 1002.
+    std::vector<std::string> chain = {"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int node = 2; node <= 1001; ++node)
+        chain.push_back("<< /Type /Pages /Count 1 /Kids [" + std::to_string(node + 1) + " 0 R]" +
+                        (node > 2 ? " /Parent " + std::to_string(node - 1) + " 0 R" : "") + " >>");
+    chain.push_back("<< /Type /Page /Parent 1001 0 R /MediaBox [0 0 200 200] /Contents 1003 0 R >>");
+    chain.push_back(content);
     struct Case {
         const char* name;
         std::vector<std::string> objects;
@@ -379,6 +387,7 @@ TEST(CopyThroughTheInterface, EveryListedPageBecomesAPageOfItsOwn) {
          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 3 /Kids [4 0 R 4 0 R 4 0 R] >>",
           content, page},
          3},
+        {"a page 1,000 levels down", chain, 1},
     };
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "cvrn-listed-pages";
     std::filesystem::create_directories(folder);
