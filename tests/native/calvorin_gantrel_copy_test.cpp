@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -348,14 +349,31 @@ std::string RunCommand(const std::string& command) {
     return output;
 }
 
+// qpdf counts pages in file and finds nothing wrong with it.
+void ExpectQpdfReads(const std::filesystem::path& file, int pages) {
+    const std::string quoted = "'" + file.string() + "'";
+    EXPECT_EQ(RunCommand("qpdf --show-npages " + quoted + " 2>&1"), std::to_string(pages) + "\n");
+    const std::string check = RunCommand("qpdf --check " + quoted + " 2>&1");
+    EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+}
+
 // Page trees that hold pages without a number of their own or the same page
-// object more than once: each listing is copied into a page of its own, as
-// qpdf copies them, and the copy's pages share the content stream.
+// object more than once, or a page deeper than any balanced tree: each
+// listing is copied into a page of its own, as qpdf copies them, and the
+// copy's pages share the content stream.
 TEST(CopyThroughTheInterface, EveryListedPageBecomesAPageOfItsOwn) {
     const std::string content = "<< /Length 18 >>\nstream\n0 0 m 100 100 l S\nendstream";
     const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 3 0 R >>";
     std::string direct;
     for (int i = 0; i < 2000; ++i) direct += page + "\n";
+    // A chain of 1,000 nodes, objects 2 to 1001, above page 1002.
+    std::vector<std::string> chain = {"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int node = 2; node <= 1001; ++node)
+        chain.push_back("<< /Type /Pages /Count 1 /Kids [" + std::to_string(node + 1) + " 0 R]" +
+                        (node > 2 ? " /Parent " + std::to_string(node - 1) + " 0 R" : "") + " >>");
+    chain.push_back("<< /Type /Page /Parent 1001 0 R /MediaBox [0 0 200 200] /Contents 1003 0 R >>");
+    chain.push_back(content);
     struct Case {
         const char* name;
         std::vector<std::string> objects;
@@ -369,6 +387,7 @@ TEST(CopyThroughTheInterface, EveryListedPageBecomesAPageOfItsOwn) {
          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 3 /Kids [4 0 R 4 0 R 4 0 R] >>",
           content, page},
          3},
+        {"a page 1,000 levels down", chain, 1},
     };
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "cvrn-listed-pages";
     std::filesystem::create_directories(folder);
@@ -403,13 +422,10 @@ TEST(CopyThroughTheInterface, EveryListedPageBecomesAPageOfItsOwn) {
         const std::filesystem::path source = folder / "in.pdf", reference = folder / "qpdf.pdf";
         std::ofstream(source, std::ios::binary) << bytes;
         RunCommand("qpdf --empty --pages '" + source.string() + "' -- '" + reference.string() + "' 2>&1");
-        const std::string count = std::to_string(c.pages) + "\n";
-        EXPECT_EQ(RunCommand("qpdf --show-npages '" + reference.string() + "' 2>&1"), count);
+        EXPECT_EQ(RunCommand("qpdf --show-npages '" + reference.string() + "' 2>&1"),
+                  std::to_string(c.pages) + "\n");
+        ExpectQpdfReads(file, c.pages);
         const std::string quoted = "'" + file.string() + "'";
-        EXPECT_EQ(RunCommand("qpdf --show-npages " + quoted + " 2>&1"), count);
-        const std::string check = RunCommand("qpdf --check " + quoted + " 2>&1");
-        EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
-        EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
         // Distinct page objects, one content stream between them.
         const std::string json = RunCommand("qpdf --json --json-key=pages " + quoted + " 2>/dev/null");
         std::set<std::string> objects, contents;
@@ -420,6 +436,79 @@ TEST(CopyThroughTheInterface, EveryListedPageBecomesAPageOfItsOwn) {
         EXPECT_EQ(objects.size(), static_cast<std::size_t>(c.pages));
         EXPECT_EQ(contents.size(), 1u);
     }
+    std::filesystem::remove_all(folder);
+}
+
+// Each listing of a page tree that writes pages into its nodes and lists one
+// page object three times is its own page: its handle knows its position
+// (the label of that page), and it copies alone, as a page or as a group,
+// into a file qpdf reads as that one page. The sizes tell the pages apart.
+TEST(CopyThroughTheInterface, EachListedPageCopiesAlone) {
+    const std::string content = "<< /Length 18 >>\nstream\n0 0 m 100 100 l S\nendstream";
+    const auto page = [](int side, const char* contents) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(side) + " " +
+               std::to_string(side) + "] " + contents + " >>";
+    };
+    const std::string bytes = pdf_test::PdfFile({
+        "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /D >>] >> >>",
+        "<< /Type /Pages /Count 6 /Kids [" + page(200, "/Contents 3 0 R") + " 4 0 R 5 0 R 4 0 R " +
+            page(300, "") + " 4 0 R] >>",
+        content,
+        page(100, "/Contents 3 0 R"),
+        page(400, "/Contents 3 0 R"),
+    });
+    const double sides[] = {200, 100, 400, 100, 300, 100};
+    TQlxSys_StreamDescriptor in;
+    ASSERT_TRUE(QlxSys_MemoryStreamDescriptor_Create(&in));
+    QlxSys_StreamDescriptor_Write(&in, bytes.data(), bytes.size());
+    TQlxPdf_Document* input = QlxPdf_Document_OpenA(&in, nullptr);
+    ASSERT_NE(input, nullptr);
+    TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(input);
+    ASSERT_EQ(QlxPdf_PageList_GetCount(pages), 6);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "cvrn-page-alone";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "copy.pdf";
+    for (int index = 0; index < 6; ++index) {
+        SCOPED_TRACE(index);
+        TQlxPdf_Page* source = QlxPdf_PageList_Get(pages, index);
+        ASSERT_NE(source, nullptr);
+        char label[8] = {};
+        EXPECT_EQ(QlxPdf_Page_GetPageLabelA(source, label, sizeof label), 2u);
+        EXPECT_EQ(std::string(label), std::to_string(index + 1));
+
+        TQlxSys_StreamDescriptor out;
+        ASSERT_TRUE(QlxSys_PathStreamDescriptor_CreateA(&out, file.c_str(), false));
+        TQlxPdf_Document* output = QlxPdf_Document_Create(&out, nullptr, nullptr);
+        ASSERT_NE(output, nullptr);
+        TQlxPdfContent_Group* group = QlxPdfContent_Group_CopyFromPage(output, source, nullptr);
+        ASSERT_NE(group, nullptr) << LastErrorText();
+        TQlxGeomReal_Size size = {};
+        EXPECT_TRUE(QlxPdfContent_Group_GetSize(group, &size));
+        EXPECT_EQ(size.width, sides[index]);
+        Qlx_Release(group);
+        TQlxPdf_Page* copy = QlxPdf_Page_Copy(output, source, nullptr);
+        ASSERT_NE(copy, nullptr) << LastErrorText();
+        EXPECT_TRUE(QlxPdf_Page_GetSize(copy, &size));
+        EXPECT_EQ(size.width, sides[index]);
+        TQlxPdf_PageList* target = QlxPdf_Document_GetPages(output);
+        EXPECT_TRUE(QlxPdf_PageList_Add(target, copy)) << LastErrorText();
+        for (void* handle :
+             {static_cast<void*>(target), static_cast<void*>(copy), static_cast<void*>(source)})
+            Qlx_Release(handle);
+        EXPECT_TRUE(QlxPdf_Document_Close(output));
+        QlxSys_PathStreamDescriptor_Close(&out);
+
+        ExpectQpdfReads(file, 1);
+        const std::string quoted = "'" + file.string() + "'";
+        std::string objects = RunCommand("qpdf --json --json-key=qpdf " + quoted + " 2>/dev/null");
+        std::erase_if(objects, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+        const std::string side = std::to_string(static_cast<int>(sides[index]));
+        EXPECT_NE(objects.find("\"/MediaBox\":[0,0," + side + "," + side + "]"), std::string::npos)
+            << objects;
+    }
+    Qlx_Release(pages);
+    EXPECT_TRUE(QlxPdf_Document_Close(input));
+    QlxSys_MemoryStreamDescriptor_Close(&in);
     std::filesystem::remove_all(folder);
 }
 

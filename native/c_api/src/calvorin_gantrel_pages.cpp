@@ -141,12 +141,14 @@ int TQlxPdf_PageList::GetCount() {
 }
 
 // Pages of the list are read-only: content goes into pages created or copied.
+// Each knows its position, which copies of it go by.
 ZAZ::CObjectPtr<PDF::GTL::CPage> TQlxPdf_PageList::GetPage(int index) {
     PDFDOC::CDocument& document = *m_pDocument->GetDocument();
     if (index < 0 || index >= document.GetPageCount()) return nullptr;
     ZAZ::CObjectPtr<PDFDOC::CPage> page = document.GetPage(index + 1);
     if (page == nullptr || page->Get() == nullptr) return nullptr;
-    return ZAZ::CObjectPtr<PDF::GTL::CPage>(new PDF::GTL::CPage(page, &document, PDF::GTL::eContentClosed));
+    return ZAZ::CObjectPtr<PDF::GTL::CPage>(
+        new PDF::GTL::CPage(page, &document, PDF::GTL::eContentClosed, index + 1));
 }
 
 QLX_EXPORT TQlxPdf_PageList* QlxPdf_Document_GetPages(TQlxPdf_Document* document) {

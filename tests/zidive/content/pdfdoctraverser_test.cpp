@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "doctraverse_fuzz.h"
+#include "document_support.h"
 #include "pdfbuilder.h"
+#include "pdfcopy/copier_support.h"
 #include "python_support.h"
 #include "radeze/bseerror.h"
 #include "script_fixtures_support.h"
@@ -248,6 +250,28 @@ TEST(DocTraverser, PageNumbersStartAgainWithEachTraversal) {
         EXPECT_EQ(traverser.m_pages[0].nNumber, 1);
         EXPECT_EQ(traverser.m_pages[1].nNumber, 2);
         EXPECT_EQ(traverser.m_pages[1].fonts, std::set<std::string>{"Helvetica"});
+    }
+}
+
+// A page tree deeper than any balanced one, and pages written into their
+// node: each page is visited in order with its parent and font, on a
+// thread's stack of 256 KB, as qpdf counts them.
+TEST(DocTraverser, DegeneratePageTreesAreVisitedOnASmallStack) {
+    for (const Testing::CUnusualPageTree& tree : Testing::UnusualPageTrees()) {
+        SCOPED_TRACE(tree.name);
+        COpened file(tree.file);
+        ASSERT_TRUE(file.opened);
+        CPageRecorder traverser(&file.document);
+        bool visited = false;
+        ASSERT_TRUE(Testing::RunOnStack(256 * 1024, [&] { visited = traverser.TraverseDocument(); }));
+        EXPECT_TRUE(visited);
+        EXPECT_FALSE(traverser.m_bParentEmpty);
+        ASSERT_EQ(traverser.m_pages.size(), tree.fonts.size());
+        for (std::size_t page = 0; page < tree.fonts.size(); ++page) {
+            EXPECT_EQ(traverser.m_pages[page].nNumber, static_cast<int>(page) + 1);
+            EXPECT_EQ(traverser.m_pages[page].fonts, std::set<std::string>{tree.fonts[page]});
+        }
+        EXPECT_EQ(Testing::QpdfPageCount(tree.file), static_cast<int>(tree.fonts.size()));
     }
 }
 

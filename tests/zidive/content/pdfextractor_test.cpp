@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "document_support.h"
 #include "pdfbuilder.h"
+#include "pdfcopy/copier_support.h"
 #include "stream_support.h"
 #include "zidive/color/pdfcolorspace.h"
 #include "zidive/document/pdfoutline.h"
@@ -195,6 +197,23 @@ TEST(Extractor, ResourcesAreFoundOnceAndAlike) {
     EXPECT_EQ(Found(file.extractor).images, found.images);
     EXPECT_EQ(Found(file.extractor).forms, found.forms);
     EXPECT_FALSE(file.document.IsModified());
+}
+
+// The walk for the resources takes every page of a tree deeper than any
+// balanced one, and pages written into their node, on a thread's stack of
+// 256 KB: each page's font is found, as many as qpdf counts pages.
+TEST(Extractor, ResourcesOfDegeneratePageTreesAreFoundOnASmallStack) {
+    for (const Testing::CUnusualPageTree& tree : Testing::UnusualPageTrees()) {
+        SCOPED_TRACE(tree.name);
+        COpened file(tree.file);
+        ASSERT_TRUE(file.opened);
+        TFound found;
+        ASSERT_TRUE(Testing::RunOnStack(256 * 1024, [&] { found = Found(file.extractor); }));
+        std::vector<int> fonts;
+        for (int font = 4; font < 4 + static_cast<int>(tree.fonts.size()); ++font) fonts.push_back(font);
+        EXPECT_EQ(found.fonts, fonts);
+        EXPECT_EQ(Testing::QpdfPageCount(tree.file), static_cast<int>(fonts.size()));
+    }
 }
 
 // Outline items: parent 0 is the root (object 50); each item numbered from 51

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "file_shares.h"
 #include "hang_bound.h"
 #include "pdfbuilder.h"
+#include "pdfcopy/copier_support.h"
 #include "pdffile_double.h"
 #include "stream_support.h"
 #include "tool_support.h"
@@ -337,6 +339,27 @@ TEST(DocumentTraverserTest, HostileTreesEndQuickly) {
         EXPECT_TRUE(opened.traverser.Traverse());
         EXPECT_EQ(opened.traverser.m_pages.size(), 1u);
     });
+}
+
+// A page tree deeper than any balanced one, and pages written into their
+// node: each page is walked in order with its resources, on a thread's stack
+// of 256 KB, as qpdf counts them.
+TEST(DocumentTraverserTest, DegenerateTreesAreWalkedOnASmallStack) {
+    for (const Testing::CUnusualPageTree& tree : Testing::UnusualPageTrees()) {
+        SCOPED_TRACE(tree.name);
+        COpened opened(tree.file);
+        ASSERT_TRUE(opened.opened);
+        bool walked = false;
+        ASSERT_TRUE(Testing::RunOnStack(256 * 1024, [&] { walked = opened.traverser.Traverse(); }));
+        EXPECT_TRUE(walked);
+        std::vector<std::string> expected;
+        for (std::size_t page = 1; page <= tree.fonts.size(); ++page)
+            for (const char* line : {"page N Font F", "content N 3"})
+                expected.push_back(std::regex_replace(line, std::regex("N"), std::to_string(page)));
+        EXPECT_EQ(opened.traverser.m_lines, expected);
+        EXPECT_EQ(static_cast<int>(opened.traverser.m_pages.size()), Testing::QpdfPageCount(tree.file));
+        EXPECT_TRUE(opened.context.m_codes.empty());
+    }
 }
 
 }  // namespace

@@ -315,15 +315,6 @@ CCopyReading Read(const std::string& bytes) {
             Testing::QpdfPages(bytes)};
 }
 
-// The pages qpdf counts in a file it may warn about.
-int QpdfPageCount(const std::string& bytes) {
-    const std::string path = ::testing::TempDir() + "qpdf-count-" + std::to_string(getpid()) + ".pdf";
-    std::ofstream(path, std::ios::binary) << bytes;
-    const std::string shown = Testing::Output("qpdf --show-npages '" + path + "' 2>/dev/null");
-    fs::remove(path);
-    return shown.empty() ? -1 : std::stoi(shown);
-}
-
 // The object number of a page's Contents; 0 without them.
 int ContentsNumber(const CObjectPtr& page) {
     const CObjectPtr contents = page != nullptr ? page->GetEntry("Contents") : CObjectPtr();
@@ -441,7 +432,7 @@ TYPED_TEST(EveryCopier, ACopierUsedAgainCopiesAsANewOne) {
 }
 
 // Trees qpdf reads: a page 1,000 levels down, inheriting its media box from
-// the root; 2,000 pages written into Kids; a page listed three times,
+// the root, copied on a small stack too; 2,000 pages written into Kids; a page listed three times,
 // which becomes three pages that share what it draws.
 TYPED_TEST(EveryCopier, PageTreesQpdfReadsAreCopiedPageForPage) {
     const struct {
@@ -455,7 +446,7 @@ TYPED_TEST(EveryCopier, PageTreesQpdfReadsAreCopiedPageForPage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(QpdfPageCount(c.input), c.pages);
+        ASSERT_EQ(Testing::QpdfPageCount(c.input), c.pages);
         COpenedCopy copy(SaveAsBytes<TypeParam>(c.input));
         ASSERT_TRUE(copy.opened);
         ASSERT_EQ(copy.document.GetPageCount(), c.pages);
@@ -468,7 +459,10 @@ TYPED_TEST(EveryCopier, PageTreesQpdfReadsAreCopiedPageForPage) {
         for (int page = 2; page <= c.pages; ++page)
             EXPECT_EQ(ContentsNumber(copy.Page(page)), contents) << page;
     }
-    COpenedCopy deep(SaveAsBytes<TypeParam>(DeepTree(1000)));
+    // Also on a thread's stack of 256 KB.
+    std::string bytes;
+    ASSERT_TRUE(Testing::RunOnStack(256 * 1024, [&] { bytes = SaveAsBytes<TypeParam>(DeepTree(1000)); }));
+    COpenedCopy deep(bytes);
     ASSERT_TRUE(deep.opened);
     const CObjectPtr box = deep.Page(1)->GetEntry("MediaBox");
     ASSERT_NE(box, nullptr);

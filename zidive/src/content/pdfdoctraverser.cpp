@@ -23,6 +23,9 @@ namespace {
 // masks, action chains, Contents arrays): as deep as the content parser
 // lets forms nest, which real files stay far below.
 constexpr std::size_t kMaxActiveNesting = CContentParser::kMaxFormNesting;
+// The page tree's branch lives on the heap, as the tree's own walks keep
+// theirs: as deep as those read a tree, and no deeper.
+constexpr std::size_t kMaxPageTreeDepth = CBTree::kMaxWalkDepth;
 
 // The entries of an additional-actions dictionary: page, annotation, form
 // field and document triggers.
@@ -159,6 +162,7 @@ bool CDocTraverser::TraverseDocument() {
     m_held.clear();
     m_seenNodes.clear();
     m_seenItems.clear();
+    m_pageTreeBranch.clear();
     std::fill(std::begin(m_logged), std::end(m_logged), false);
     CFile* file = m_pDocument != nullptr ? m_pDocument->GetFile() : nullptr;
     if (file == nullptr) return false;
@@ -176,6 +180,7 @@ bool CDocTraverser::TraverseDocument() {
     m_held.clear();
     m_seenNodes.clear();
     m_seenItems.clear();
+    m_pageTreeBranch.clear();
     m_nPageNumber = 0;
     return result;
 }
@@ -223,12 +228,14 @@ CObjectPtr CDocTraverser::GetInheritedAttribute(const CObjectPtr& node, const ch
 
 // ----------------------------------------------------------- page tree
 
+// The first node entered owns the walk of the branch and counts its pages;
+// a node entered below it leaves its kids, and its count, to that walk.
 bool CDocTraverser::OnPages(const CObjectPtr& node, const CObjectPtr& parent, int& pageCount) {
     pageCount = 0;
     if (node != nullptr) {
         // A node met before in this traversal (a cycle, or a subtree listed
         // twice) and one deeper than a page tree may be are passed over.
-        if (m_nPageTreeDepth >= CBTree::kMaxDepth || !m_seenNodes.insert(node.Get()).second) {
+        if (m_pageTreeBranch.size() >= kMaxPageTreeDepth || !m_seenNodes.insert(node.Get()).second) {
             LogRepeat(ePageTree, node);
             return true;
         }
@@ -240,15 +247,29 @@ bool CDocTraverser::OnPages(const CObjectPtr& node, const CObjectPtr& parent, in
         pageCount = 1;
         return OnPage(node, parent);
     }
-    ++m_nPageTreeDepth;
-    bool result = true;
-    for (int index = 0; result && index < kids->GetSize(); ++index) {
-        int kidCount = 0;
-        result = OnPages(kids.GetProxy()[index], node, kidCount);
-        pageCount += kidCount;
-    }
-    --m_nPageTreeDepth;
+    const bool owner = m_pageTreeBranch.empty();
+    m_pageTreeBranch.push_back({node, kids, kids->GetSize(), 0});
+    if (!owner) return true;
+    const int first = m_nPageNumber;
+    const bool result = WalkPageTreeBranch();
+    m_pageTreeBranch.clear();
+    pageCount = m_nPageNumber - first;
     return result;
+}
+
+bool CDocTraverser::WalkPageTreeBranch() {
+    while (!m_pageTreeBranch.empty()) {
+        TBranchNode& top = m_pageTreeBranch.back();
+        if (top.next == top.count) {
+            m_pageTreeBranch.pop_back();
+            continue;
+        }
+        const CObjectPtr node = top.node;
+        const CObjectPtr kid = top.kids.GetProxy()[top.next++];
+        int kidCount = 0;
+        if (!OnPages(kid, node, kidCount)) return false;
+    }
+    return true;
 }
 
 bool CDocTraverser::OnPage(const CObjectPtr& page, const CObjectPtr&) {

@@ -64,7 +64,10 @@ public:
     virtual CContentParser* OnCreateContentTraverser(IByteStream* stream, const CRect& box, int rotate);
 
     virtual bool OnCatalog(const CObjectPtr& catalog);
-    // pageCount: the pages counted below node.
+    // pageCount: the pages counted below node. The tree is walked with a
+    // branch on the heap, not by recursion: the first node's call walks the
+    // whole tree below it, calling OnPages for each kid in turn; a node met
+    // in that walk is entered and its kids left to it (its count 0).
     virtual bool OnPages(const CObjectPtr& node, const CObjectPtr& parent, int& pageCount);
     virtual bool OnPage(const CObjectPtr& page, const CObjectPtr& parent);
     virtual bool OnBoxColorInfo(const CObjectPtr&) { return true; }
@@ -167,6 +170,8 @@ private:
     void VisitChildren(const CObjectPtr& item);
     void VisitQueuedOutlineItems();
     void CheckDestinationArray(const CObjectPtr& destination);
+    // Walks the kids of the page tree's branch until the branch is done.
+    bool WalkPageTreeBranch();
     bool Entered(const CObjectPtr& object) const { return m_active.count(object.Get()) != 0; }
 
     CDocument* m_pDocument;
@@ -187,7 +192,15 @@ private:
     // Outline items waiting for their visit, with their parents.
     std::vector<std::pair<CObjectPtr, CObjectPtr>> m_outlineQueue;
     bool m_bOutlineWalk = false;
-    int m_nPageTreeDepth = 0;
+    // A node of the page tree's branch, and the kids of it still to be
+    // walked.
+    struct TBranchNode {
+        CObjectPtr node;
+        CObjectPtr kids;
+        int count;
+        int next;
+    };
+    std::vector<TBranchNode> m_pageTreeBranch;
     // The budget of operators the parses of one page share.
     long long m_nPageBudget = CContentParser::kMaxOperatorsPerPage;
     bool m_logged[eLinkCount] = {};

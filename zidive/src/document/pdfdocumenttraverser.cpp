@@ -13,6 +13,9 @@ namespace PDF {
 namespace {
 
 constexpr TPDFErrorCode kBadKids = 0x80410403;
+// The branch lives on the heap, as the page tree's own walks keep theirs:
+// as deep as those read a tree, and no deeper.
+constexpr std::size_t kMaxBranchDepth = CBTree::kMaxWalkDepth;
 // Resource categories are passed in a buffer of this size.
 constexpr std::size_t kCategoryBytes = 80;
 
@@ -33,27 +36,30 @@ CObjectPtr NormalAppearance(const CObjectPtr& annot) {
 
 }  // namespace
 
-// A tree node on the walk's current branch: locked while its subtree is
-// walked, then unlocked and unloaded, also when the walk stops early.
-class CDocumentTraverser::CNodeScope {
+// The branch of the walk that entered its first node: left, each node
+// unlocked and unloaded, when that walk ends, also when it stops early.
+class CDocumentTraverser::CBranchScope {
 public:
-    CNodeScope(CDocumentTraverser& traverser, const CObjectPtr& node) : m_traverser(traverser), m_node(node) {
-        m_traverser.m_branch.insert(node.Get());
-        m_bLocked = m_node->Lock();
+    CBranchScope(CDocumentTraverser& traverser, bool owner) : m_traverser(traverser), m_bOwner(owner) {}
+    ~CBranchScope() {
+        if (m_bOwner)
+            while (!m_traverser.m_branchNodes.empty()) m_traverser.LeaveNode();
     }
-    ~CNodeScope() {
-        m_traverser.m_branch.erase(m_node.Get());
-        if (m_bLocked) m_node->Unlock();
-        m_node->Unload();
-    }
-    CNodeScope(const CNodeScope&) = delete;
-    CNodeScope& operator=(const CNodeScope&) = delete;
+    CBranchScope(const CBranchScope&) = delete;
+    CBranchScope& operator=(const CBranchScope&) = delete;
 
 private:
     CDocumentTraverser& m_traverser;
-    CObjectPtr m_node;
-    bool m_bLocked;
+    bool m_bOwner;
 };
+
+void CDocumentTraverser::LeaveNode() {
+    CBranchNode& left = m_branchNodes.back();
+    m_branch.erase(left.node.Get());
+    if (left.locked) left.node->Unlock();
+    left.node->Unload();
+    m_branchNodes.pop_back();
+}
 
 bool CDocumentTraverser::Traverse() {
     const CObjectPtr catalog = m_pDocument != nullptr ? m_pDocument->GetCatalog() : CObjectPtr();
@@ -85,8 +91,7 @@ void CDocumentTraverser::ReportBadNode(const CObjectPtr& node) const {
 // in this walk is a subtree listed twice and is passed over, so that no page
 // is visited twice and 30 levels of [N N] do not cost 2^30 visits.
 bool CDocumentTraverser::OnPageTree(const CObjectPtr& node, int& pageNumber) {
-    if (node == nullptr || m_branch.count(node.Get()) != 0 ||
-        m_branch.size() >= static_cast<std::size_t>(CBTree::kMaxDepth)) {
+    if (node == nullptr || m_branch.count(node.Get()) != 0 || m_branchNodes.size() >= kMaxBranchDepth) {
         ReportBadNode(node);
         return false;
     }
@@ -106,8 +111,13 @@ bool CDocumentTraverser::OnPageTree(const CObjectPtr& node, int& pageNumber) {
     return OnIntermediateNode(node, pageNumber);
 }
 
+// The first node entered owns the walk of the branch; a node entered below
+// it leaves its kids to that walk.
 bool CDocumentTraverser::OnIntermediateNode(const CObjectPtr& node, int& pageNumber) {
-    const CNodeScope scope(*this, node);
+    const bool owner = m_branchNodes.empty();
+    const CBranchScope scope(*this, owner);
+    m_branch.insert(node.Get());
+    m_branchNodes.push_back({node, CObjectPtr(), 0, 0, node->Lock()});
     if (!OnResources(Entry(node, "Resources"))) return false;
     const CObjectPtr kids = Entry(node, "Kids");
     if (!IsArray(kids)) {
@@ -117,10 +127,23 @@ bool CDocumentTraverser::OnIntermediateNode(const CObjectPtr& node, int& pageNum
     const int count = kids->GetSize();
     if (count == 0) {
         const CObjectPtr pages = Entry(node, "Count");
-        return IsInteger(pages) && pages->GetIntegerValue() == 0;
+        if (!IsInteger(pages) || pages->GetIntegerValue() != 0) return false;
     }
-    for (int index = 0; index < count; ++index)
-        if (!OnPageTree(kids.GetProxy()[index], pageNumber)) return false;
+    m_branchNodes.back().kids = kids;
+    m_branchNodes.back().count = count;
+    return !owner || WalkBranch(pageNumber);
+}
+
+bool CDocumentTraverser::WalkBranch(int& pageNumber) {
+    while (!m_branchNodes.empty()) {
+        CBranchNode& top = m_branchNodes.back();
+        if (top.next == top.count) {
+            LeaveNode();
+            continue;
+        }
+        const CObjectPtr kid = top.kids.GetProxy()[top.next++];
+        if (!OnPageTree(kid, pageNumber)) return false;
+    }
     return true;
 }
 

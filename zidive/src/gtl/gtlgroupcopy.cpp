@@ -61,7 +61,8 @@ ZAZ::CObjectPtr<CGroup> COutputDocument::CopyGroup(CPage& page, unsigned flags) 
 
 // Unlike a page copy, the range registers no page transform: destinations
 // to the page wait until the group is placed. The range's set-up made the
-// form, as the page's output object, and locked it.
+// form, as the page's output object, and locked it; a page written into its
+// node has no output object, and gets its form when copied.
 ZAZ::CObjectPtr<CGroup> CCopier::CopyGroup(CPage& page) {
     if (m_pGtlInput == nullptr || !m_pGtlInput->IsOpen() || !m_pGtlOutput->IsOpen()) return nullptr;
     const int number = page.PageNo();
@@ -89,6 +90,7 @@ ZAZ::CObjectPtr<CGroup> CCopier::OnDoCopyGroup(CPage& page) {
     const CObjectPtr form =
         GetOutputFile()->CreateOutputObject(GetInputFile(), source->GetObjNumber(), created, kFormCategory);
     if (form == nullptr) return nullptr;
+    if (created) form->Lock();
     form->AddEntry("Subtype", Name("Form"));
     const ZAZ::CObjectPtr<PDFDOC::CForm> adapter(new PDFDOC::CForm(form.Get(), m_pGtlOutput));
     const ZAZ::CObjectPtr<CGroup> group(

@@ -54,8 +54,8 @@ bool CContent::CanAddContentStream(bool) const {
 
 // ---- Page
 
-CPage::CPage(const ZAZ::CObjectPtr<PDFDOC::CPage>& page, PDFDOC::CDocument* document, int state)
-    : CContent(state), m_pPage(page), m_pDocument(document) {
+CPage::CPage(const ZAZ::CObjectPtr<PDFDOC::CPage>& page, PDFDOC::CDocument* document, int state, int number)
+    : CContent(state), m_pPage(page), m_pDocument(document), m_nNumber(number) {
     const CObjectPtr dictionary = page != nullptr ? CObjectPtr(*page) : CObjectPtr();
     if (dictionary == nullptr || document == nullptr) return;
     m_pSemantic = dynamic_cast<CPage_new*>(document->GetSemanticObject(dictionary->GetObjNumber()));

@@ -4,13 +4,18 @@
 // annotations' normal appearances.
 //
 // Each step is a hook that answers whether to go on; subclasses override the
-// hooks they need and call the base to walk below them. Page objects are
-// unloaded once visited and tree nodes once their subtree is done, so a walk
-// keeps only the current branch in memory. A node met again in one walk (a
-// cycle, or a subtree listed twice) and a node without a usable "Kids" array
-// are reported to the file's error context as 0x80410403; a cycle, a bad node
-// and a tree deeper than the page tree's depth cap stop the walk, a repeated
-// subtree is skipped so that each page is visited once.
+// hooks they need and call the base to walk below them. The page tree is
+// walked with a branch of its own on the heap, not by recursion, so that a
+// degenerate chain of thousands of levels costs no stack: the base of
+// OnPageTree enters an intermediate node and hands its kids to the walk under
+// way, which calls OnPageTree for each of them in turn, after the node's own
+// hook has returned. Page objects are unloaded once visited and tree nodes
+// once their subtree is done, so a walk keeps only the current branch in
+// memory. A node met again in one walk (a cycle, or a subtree listed twice)
+// and a node without a usable "Kids" array are reported to the file's error
+// context as 0x80410403; a cycle, a bad node and a tree deeper than the page
+// tree's own walks go stop the walk, a repeated subtree is skipped so that
+// each page is visited once.
 #pragma once
 
 #include <unordered_set>
@@ -55,9 +60,21 @@ private:
     // next cannot exhaust the stack.
     static constexpr int kMaxContentsNesting = 32;
 
-    class CNodeScope;
+    // A node on the current branch, locked while its subtree is walked, and
+    // the kids of it still to be walked.
+    struct CBranchNode {
+        CObjectPtr node;
+        CObjectPtr kids;
+        int count = 0;
+        int next = 0;
+        bool locked = false;
+    };
+    class CBranchScope;
 
     bool OnIntermediateNode(const CObjectPtr& node, int& pageNumber);
+    // Walks the kids of the branch's nodes until the branch is done.
+    bool WalkBranch(int& pageNumber);
+    void LeaveNode();
     void ReportBadNode(const CObjectPtr& node) const;
 
     CDocument* m_pDocument = nullptr;
@@ -66,6 +83,7 @@ private:
     // Contents arrays of the current page.
     std::vector<CObjectPtr> m_aHeldNodes;
     std::unordered_set<const CObject*> m_visitedNodes;
+    std::vector<CBranchNode> m_branchNodes;
     std::unordered_set<const CObject*> m_branch;
     std::unordered_set<const CObject*> m_visitedContents;
     int m_nContentsNesting = 0;

@@ -87,8 +87,11 @@ public:
     // Over page of document (not counted: it must outlive the page) in
     // state; a null page makes an invalid page, which only OnIsValid, PageNo
     // and IsOpen may be asked. A page whose companion cannot be loaded is still usable for
-    // what needs only its dictionary (logged).
-    CPage(const ZAZ::CObjectPtr<PDFDOC::CPage>& page, PDFDOC::CDocument* document, int state);
+    // what needs only its dictionary (logged). number is the page's position
+    // in document where the caller found it there, 0 to ask its companion: a
+    // page written into its node has none, and the companion of a page object
+    // listed several times records one of its listings only.
+    CPage(const ZAZ::CObjectPtr<PDFDOC::CPage>& page, PDFDOC::CDocument* document, int state, int number = 0);
     // Lets the page's dictionary leave memory unless it is locked.
     ~CPage() override;
 
@@ -112,8 +115,11 @@ public:
     const PDF::CPage& GetCorePage() const { return *m_pPage; }
     PDFDOC::CPage* GetDocumentPage() const { return m_pPage; }
     CPage_new* GetSemanticPage() const { return m_pSemantic; }
-    // 0 without page companion.
-    int PageNo() const { return OnIsValid() ? m_pPage->GetPageNo() : 0; }
+    // The position given, else the companion's; 0 without either.
+    int PageNo() const {
+        if (!OnIsValid()) return 0;
+        return m_nNumber != 0 ? m_nNumber : m_pPage->GetPageNo();
+    }
     // Whether the dictionary is still locked in memory: a page created or
     // copied and not yet appended.
     bool IsOpen() const;
@@ -205,6 +211,7 @@ private:
     ZAZ::CObjectPtr<PDFDOC::CPage> m_pPage;
     ZAZ::CObjectPtr<CPage_new> m_pSemantic;
     PDFDOC::CDocument* m_pDocument;
+    int m_nNumber;
     bool m_bContentAdded = false;
     ZAZ::CObjectPtr<CMetadata> m_pMetadata;
     // What GetAnnotationCount listed, and how many annotations the page
