@@ -23,6 +23,17 @@ macro(cvrn_pkg_check target module package)
   endif()
 endmacro()
 
+# The soname of the shared library found for a package (the first of its
+# link items), for the sources that load it at run time instead of linking it.
+function(cvrn_soname out libraries)
+  list(GET libraries 0 library)
+  execute_process(COMMAND ${CMAKE_READELF} -d ${library} OUTPUT_VARIABLE dynamic ERROR_QUIET)
+  if(NOT dynamic MATCHES "soname: \\[([^ \n]+)\\]")
+    message(FATAL_ERROR "${library} names no soname")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
 cvrn_find_package(OpenSSL libssl-dev 3)
 cvrn_find_package(ZLIB zlib1g-dev)
 cvrn_find_package(JPEG libjpeg-dev)

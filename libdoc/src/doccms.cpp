@@ -1,7 +1,5 @@
 #include "cvrndoc/doccms.h"
 
-#include <lcms2.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include "cvrndoc/docdefaultcms.h"
 #include "cvrndoc/doclcms.h"
 #include "doccmscommon.h"
+#include "doclcmsapi.h"
 #include "radeze/bsecrtl.h"
 #include "radeze/bselog.h"
 
@@ -30,8 +29,10 @@ bool IsIccEngineName(const char* lowered) {
     return std::strcmp(lowered, "lcms") == 0 || std::strcmp(lowered, "msicm") == 0;
 }
 
-// The ICC engine when it has both its RGB and CMYK profile, else null.
+// The ICC engine when Little CMS loads and the engine has both its RGB and
+// CMYK profile, else null.
 CCMS* CreateIccEngine(const char* sRGBProfilePath, const char* cmykProfilePath) {
+    if (!detail::LoadLcms2()) return nullptr;
     std::unique_ptr<Clcms> engine(new Clcms(sRGBProfilePath, cmykProfilePath));
     return engine->IsValid() ? engine.release() : nullptr;
 }
@@ -85,7 +86,7 @@ CCMS* CCMS::Create(const char* engine, const char* sRGBProfilePath, const char* 
 
 void CCMS::GetWhitePointFromTemperature(double kelvin, double* whitePoint) {
     cmsCIExyY white{};
-    if (!cmsWhitePointFromTemp(&white, kelvin) || white.y == 0) {
+    if (!detail::LoadLcms2() || !detail::Lcms2().cmsWhitePointFromTemp(&white, kelvin) || white.y == 0) {
         std::memcpy(whitePoint, detail::g_D65, sizeof detail::g_D65);
         return;
     }

@@ -1,7 +1,5 @@
 #include "cvrndoc/doclcms.h"
 
-#include <lcms2.h>
-
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <new>
 
 #include "doccmscommon.h"
+#include "doclcmsapi.h"
 #include "radeze/bsefilestream.h"
 #include "radeze/bselog.h"
 
@@ -104,7 +103,7 @@ ClcmsProfile* Wrap(cmsHPROFILE handle, bool fixedDate) {
     if (handle == nullptr) return nullptr;
     ClcmsProfile* profile = new (std::nothrow) ClcmsProfile(static_cast<void*>(handle));
     if (profile == nullptr) {
-        cmsCloseProfile(handle);
+        detail::Lcms2().cmsCloseProfile(handle);
         return nullptr;
     }
     if (fixedDate) profile->SetFixedDate();
@@ -114,7 +113,7 @@ ClcmsProfile* Wrap(cmsHPROFILE handle, bool fixedDate) {
 // The built-in profile from `make`, with its description and fixed date.
 ClcmsProfile* BuiltIn(cmsHPROFILE handle, const char* description) {
     if (handle != nullptr && !cmsSetTextTags(handle, description)) {
-        cmsCloseProfile(handle);
+        detail::Lcms2().cmsCloseProfile(handle);
         return nullptr;
     }
     return Wrap(handle, true);
@@ -130,10 +129,11 @@ CColorProfile* BuiltInCMYK() {
 
 // A pure power curve as a tone-reproduction tag.
 bool WritePowerCurve(cmsHPROFILE profile, cmsTagSignature tag, double gamma) {
-    cmsToneCurve* curve = cmsBuildGamma(cmsGetProfileContextID(profile), gamma);
+    cmsToneCurve* curve =
+        detail::Lcms2().cmsBuildGamma(detail::Lcms2().cmsGetProfileContextID(profile), gamma);
     if (curve == nullptr) return false;
-    const bool written = cmsWriteTag(profile, tag, curve);
-    cmsFreeToneCurve(curve);
+    const bool written = detail::Lcms2().cmsWriteTag(profile, tag, curve);
+    detail::Lcms2().cmsFreeToneCurve(curve);
     return written;
 }
 
@@ -142,18 +142,20 @@ bool WritePowerCurve(cmsHPROFILE profile, cmsTagSignature tag, double gamma) {
 Clcms::CLibraryHandle Clcms::m_handle;
 
 bool Clcms::CLibraryHandle::OnInitialize() {
-    cmsContext context = cmsCreateContext(nullptr, nullptr);
+    if (!detail::LoadLcms2()) return false;
+    cmsContext context = detail::Lcms2().cmsCreateContext(nullptr, nullptr);
     if (context == nullptr) return false;
-    cmsSetLogErrorHandlerTHR(context, [](cmsContext context, cmsUInt32Number code, const char* text) {
-        Clcms::cmsLogErrorHandlerFunction(context, code, text);
-    });
+    detail::Lcms2().cmsSetLogErrorHandlerTHR(context,
+                                             [](cmsContext context, cmsUInt32Number code, const char* text) {
+                                                 Clcms::cmsLogErrorHandlerFunction(context, code, text);
+                                             });
     g_context.store(context, std::memory_order_release);
     return true;
 }
 
 void Clcms::CLibraryHandle::OnDestroy() {
     if (cmsContext context = g_context.exchange(nullptr, std::memory_order_acq_rel))
-        cmsDeleteContext(context);
+        detail::Lcms2().cmsDeleteContext(context);
 }
 
 void* Clcms::GetContext() {
@@ -227,14 +229,15 @@ CColorProfile* Clcms::CreateProfile(ZAZ::IBasicStream<unsigned char>* stream) {
 }
 
 CColorProfile* Clcms::CreateCalGrayProfile(double* whitePoint, double gamma) {
+    if (!detail::LoadLcms2()) return nullptr;
     double white[3];
     detail::SanitizeWhitePoint(whitePoint, white);
     gamma = detail::SanitizeGamma(gamma);
     const cmsCIExyY chromaticity = Chromaticity(white, white[1]);
-    cmsToneCurve* curve = cmsBuildGamma(Context(), gamma);
+    cmsToneCurve* curve = detail::Lcms2().cmsBuildGamma(Context(), gamma);
     if (curve == nullptr) return nullptr;
-    cmsHPROFILE profile = cmsCreateGrayProfileTHR(Context(), &chromaticity, curve);
-    cmsFreeToneCurve(curve);
+    cmsHPROFILE profile = detail::Lcms2().cmsCreateGrayProfileTHR(Context(), &chromaticity, curve);
+    detail::Lcms2().cmsFreeToneCurve(curve);
     if (profile == nullptr) return nullptr;
     char description[256];
     std::snprintf(description, sizeof description,
@@ -266,56 +269,57 @@ struct TLabAdaptation {
 // the 16-bit Lab encoding of version 4.
 cmsInt32Number AdaptLab(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
     const auto* adaptation = static_cast<const TLabAdaptation*>(cargo);
-    const cmsCIEXYZ* from = adaptation->toD50 ? &adaptation->white : cmsD50_XYZ();
-    const cmsCIEXYZ* to = adaptation->toD50 ? cmsD50_XYZ() : &adaptation->white;
+    const cmsCIEXYZ* from = adaptation->toD50 ? &adaptation->white : detail::Lcms2().cmsD50_XYZ();
+    const cmsCIEXYZ* to = adaptation->toD50 ? detail::Lcms2().cmsD50_XYZ() : &adaptation->white;
     cmsCIELab lab;
     cmsCIEXYZ xyz, adapted;
-    cmsLabEncoded2Float(&lab, in);
-    cmsLab2XYZ(from, &xyz, &lab);
-    cmsAdaptToIlluminant(&adapted, from, to, &xyz);
-    cmsXYZ2Lab(to, &lab, &adapted);
-    cmsFloat2LabEncoded(out, &lab);
+    detail::Lcms2().cmsLabEncoded2Float(&lab, in);
+    detail::Lcms2().cmsLab2XYZ(from, &xyz, &lab);
+    detail::Lcms2().cmsAdaptToIlluminant(&adapted, from, to, &xyz);
+    detail::Lcms2().cmsXYZ2Lab(to, &lab, &adapted);
+    detail::Lcms2().cmsFloat2LabEncoded(out, &lab);
     return TRUE;
 }
 
 // Writes the table of one way under tag; false when it cannot be made.
 bool WriteAdaptation(cmsContext context, cmsHPROFILE profile, cmsTagSignature tag,
                      const TLabAdaptation& adaptation) {
-    cmsPipeline* pipeline = cmsPipelineAlloc(context, 3, 3);
-    cmsStage* table = cmsStageAllocCLut16bit(context, kLabAdaptationGrid, 3, 3, nullptr);
+    cmsPipeline* pipeline = detail::Lcms2().cmsPipelineAlloc(context, 3, 3);
+    cmsStage* table = detail::Lcms2().cmsStageAllocCLut16bit(context, kLabAdaptationGrid, 3, 3, nullptr);
     bool made = pipeline != nullptr && table != nullptr &&
-                cmsStageSampleCLut16bit(table, AdaptLab, const_cast<TLabAdaptation*>(&adaptation), 0) &&
-                cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, table);
+                detail::Lcms2().cmsStageSampleCLut16bit(table, AdaptLab,
+                                                        const_cast<TLabAdaptation*>(&adaptation), 0) &&
+                detail::Lcms2().cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, table);
     if (made) table = nullptr;  // the pipeline owns it
-    made = made && cmsWriteTag(profile, tag, pipeline);
-    if (table != nullptr) cmsStageFree(table);
-    if (pipeline != nullptr) cmsPipelineFree(pipeline);
+    made = made && detail::Lcms2().cmsWriteTag(profile, tag, pipeline);
+    if (table != nullptr) detail::Lcms2().cmsStageFree(table);
+    if (pipeline != nullptr) detail::Lcms2().cmsPipelineFree(pipeline);
     return made;
 }
 
 // A Lab profile whose colours are relative to white: D50 itself is the
 // identity profile, any other white a table each way between it and D50.
 cmsHPROFILE LabProfile(cmsContext context, const double white[3]) {
-    const cmsCIEXYZ* d50 = cmsD50_XYZ();
+    const cmsCIEXYZ* d50 = detail::Lcms2().cmsD50_XYZ();
     if (std::fabs(white[0] - d50->X) < kD50Tolerance && std::fabs(white[1] - d50->Y) < kD50Tolerance &&
         std::fabs(white[2] - d50->Z) < kD50Tolerance)
-        return cmsCreateLab2ProfileTHR(context, cmsD50_xyY());
-    cmsHPROFILE profile = cmsCreateProfilePlaceholder(context);
+        return detail::Lcms2().cmsCreateLab2ProfileTHR(context, detail::Lcms2().cmsD50_xyY());
+    cmsHPROFILE profile = detail::Lcms2().cmsCreateProfilePlaceholder(context);
     if (profile == nullptr) return nullptr;
-    cmsSetProfileVersion(profile, 4.3);
-    cmsSetDeviceClass(profile, cmsSigColorSpaceClass);
-    cmsSetColorSpace(profile, cmsSigLabData);
-    cmsSetPCS(profile, cmsSigLabData);
-    cmsSetHeaderRenderingIntent(profile, INTENT_RELATIVE_COLORIMETRIC);
+    detail::Lcms2().cmsSetProfileVersion(profile, 4.3);
+    detail::Lcms2().cmsSetDeviceClass(profile, cmsSigColorSpaceClass);
+    detail::Lcms2().cmsSetColorSpace(profile, cmsSigLabData);
+    detail::Lcms2().cmsSetPCS(profile, cmsSigLabData);
+    detail::Lcms2().cmsSetHeaderRenderingIntent(profile, INTENT_RELATIVE_COLORIMETRIC);
     const cmsCIExyY chromaticity = Chromaticity(white, 1.0);
     cmsCIEXYZ media;
-    cmsxyY2XYZ(&media, &chromaticity);
+    detail::Lcms2().cmsxyY2XYZ(&media, &chromaticity);
     const cmsCIEXYZ whiteXYZ{white[0], white[1], white[2]};
-    if (cmsWriteTag(profile, cmsSigMediaWhitePointTag, &media) &&
+    if (detail::Lcms2().cmsWriteTag(profile, cmsSigMediaWhitePointTag, &media) &&
         WriteAdaptation(context, profile, cmsSigAToB0Tag, {whiteXYZ, true}) &&
         WriteAdaptation(context, profile, cmsSigBToA0Tag, {whiteXYZ, false}))
         return profile;
-    cmsCloseProfile(profile);
+    detail::Lcms2().cmsCloseProfile(profile);
     return nullptr;
 }
 
@@ -325,6 +329,7 @@ cmsHPROFILE LabProfile(cmsContext context, const double white[3]) {
 // the connection space through XYZ, adapted to D50, so that D65 and D50 Lab
 // of the same numbers are different colours.
 CColorProfile* Clcms::CreateLabProfile(double* whitePoint) {
+    if (!detail::LoadLcms2()) return nullptr;
     double white[3];
     detail::SanitizeWhitePoint(whitePoint, white);
     cmsHPROFILE profile = LabProfile(Context(), white);
@@ -337,19 +342,14 @@ CColorProfile* Clcms::CreateLabProfile(double* whitePoint) {
 }
 
 CColorProfile* Clcms::CreateCalRGBProfile(double* whitePoint, double* matrix, double* gamma) {
+    if (!detail::LoadLcms2()) return nullptr;
     if (matrix == nullptr || gamma == nullptr) return nullptr;
     double white[3];
     detail::SanitizeWhitePoint(whitePoint, white);
     const double gammas[3] = {detail::SanitizeGamma(gamma[0]), detail::SanitizeGamma(gamma[1]),
                               detail::SanitizeGamma(gamma[2])};
-    cmsHPROFILE profile = cmsCreateProfilePlaceholder(Context());
+    cmsHPROFILE profile = detail::NewProfile(Context(), cmsSigDisplayClass, cmsSigRgbData, cmsSigXYZData);
     if (profile == nullptr) return nullptr;
-    cmsSetProfileVersion(profile, 4.3);
-    cmsSetDeviceClass(profile, cmsSigDisplayClass);
-    cmsSetColorSpace(profile, cmsSigRgbData);
-    cmsSetPCS(profile, cmsSigXYZData);
-    cmsSetHeaderRenderingIntent(profile, INTENT_RELATIVE_COLORIMETRIC);
-    cmsWriteTag(profile, cmsSigMediaWhitePointTag, const_cast<cmsCIEXYZ*>(cmsD50_XYZ()));
     // Each colorant adapted to D50 as the profile connection space expects,
     // with the Bradford transform that standard RGB profiles use too, so a
     // calibrated space of their primaries converts as they do.
@@ -360,8 +360,9 @@ CColorProfile* Clcms::CreateCalRGBProfile(double* whitePoint, double* matrix, do
     for (int i = 0; i < 3; ++i) {
         const cmsCIEXYZ stated{matrix[3 * i], matrix[3 * i + 1], matrix[3 * i + 2]};
         cmsCIEXYZ colorant;
-        if (!cmsAdaptToIlluminant(&colorant, &source, cmsD50_XYZ(), &stated)) colorant = stated;
-        cmsWriteTag(profile, colorants[i], &colorant);
+        if (!detail::Lcms2().cmsAdaptToIlluminant(&colorant, &source, detail::Lcms2().cmsD50_XYZ(), &stated))
+            colorant = stated;
+        detail::Lcms2().cmsWriteTag(profile, colorants[i], &colorant);
         WritePowerCurve(profile, curves[i], gammas[i]);
     }
     char description[256];
@@ -377,6 +378,7 @@ CColorProfile* Clcms::CreateCalRGBProfile(double* whitePoint, double* matrix, do
 CColorTransform* Clcms::CreateTransform(CColorProfile* input, CColorProfile* output, TColorFormat inputFormat,
                                         TColorFormat outputFormat, TRenderingIntent intent,
                                         bool blackPointCompensation, bool optimize) {
+    if (!detail::LoadLcms2()) return nullptr;
     if (input == nullptr || output == nullptr) return nullptr;
     if (inputFormat == eFormatDefault) inputFormat = input->GetDefaultFormat();
     if (outputFormat == eFormatDefault) outputFormat = output->GetDefaultFormat();
@@ -390,12 +392,12 @@ CColorTransform* Clcms::CreateTransform(CColorProfile* input, CColorProfile* out
     cmsUInt32Number flags = 0;
     if (blackPointCompensation) flags |= cmsFLAGS_BLACKPOINTCOMPENSATION;
     if (!optimize) flags |= cmsFLAGS_NOOPTIMIZE;
-    cmsHTRANSFORM transform =
-        cmsCreateTransformTHR(Context(), from->GetHandle(), g_iFormat[inputFormat], to->GetHandle(),
-                              g_iFormat[outputFormat], g_iRenderingIntent[intent], flags);
+    cmsHTRANSFORM transform = detail::Lcms2().cmsCreateTransformTHR(
+        Context(), from->GetHandle(), g_iFormat[inputFormat], to->GetHandle(), g_iFormat[outputFormat],
+        g_iRenderingIntent[intent], flags);
     if (transform == nullptr) return nullptr;
     ClcmsTransform* result = new (std::nothrow) ClcmsTransform(transform);
-    if (result == nullptr) cmsDeleteTransform(transform);
+    if (result == nullptr) detail::Lcms2().cmsDeleteTransform(transform);
     return result;
 }
 
@@ -406,13 +408,14 @@ ClcmsProfile::ClcmsProfile(ZAZ::IBasicStream<unsigned char>* stream) {
         const long long length = stream->GetLength();
         if (length > 0 && static_cast<unsigned long long>(length) > kMaxProfileBytes) return;
         const char* name = stream->GetFileName();
-        if (name != nullptr) m_handle = cmsOpenProfileFromFileTHR(context, name, "r");
+        if (name != nullptr) m_handle = detail::Lcms2().cmsOpenProfileFromFileTHR(context, name, "r");
         return;
     }
     try {
         std::vector<unsigned char> data;
         if (!ReadProfileData(stream, data)) return;
-        m_handle = cmsOpenProfileFromMemTHR(context, data.data(), static_cast<cmsUInt32Number>(data.size()));
+        m_handle = detail::Lcms2().cmsOpenProfileFromMemTHR(context, data.data(),
+                                                            static_cast<cmsUInt32Number>(data.size()));
     } catch (const std::bad_alloc&) {
         m_handle = nullptr;
     }
@@ -420,61 +423,71 @@ ClcmsProfile::ClcmsProfile(ZAZ::IBasicStream<unsigned char>* stream) {
 
 ClcmsProfile::ClcmsProfile(const char* path) {
     cmsContext context = Context();
-    if (context != nullptr && path != nullptr) m_handle = cmsOpenProfileFromFileTHR(context, path, "r");
+    if (context != nullptr && path != nullptr)
+        m_handle = detail::Lcms2().cmsOpenProfileFromFileTHR(context, path, "r");
 }
 
 ClcmsProfile::ClcmsProfile(void* handle) : m_handle(handle) {}
 
 ClcmsProfile::~ClcmsProfile() {
-    if (m_handle != nullptr) cmsCloseProfile(m_handle);
+    if (m_handle != nullptr) detail::Lcms2().cmsCloseProfile(m_handle);
 }
 
 ClcmsProfile* ClcmsProfile::CreatesRGBProfile() {
-    return BuiltIn(cmsCreate_sRGBProfileTHR(Context()), "sRGB IEC61966-2.1");
+    if (!detail::LoadLcms2()) return nullptr;
+    return BuiltIn(detail::Lcms2().cmsCreate_sRGBProfileTHR(Context()), "sRGB IEC61966-2.1");
 }
 
 ClcmsProfile* ClcmsProfile::CreateCMYKProfile() {
-    return BuiltIn(cmsOpenProfileFromMemTHR(Context(), g_cmyk_profile, sizeof g_cmyk_profile),
+    if (!detail::LoadLcms2()) return nullptr;
+    return BuiltIn(detail::Lcms2().cmsOpenProfileFromMemTHR(Context(), g_cmyk_profile, sizeof g_cmyk_profile),
                    "CMYK built-in profile");
 }
 
 ClcmsProfile* ClcmsProfile::CreateGrayProfile() {
+    if (!detail::LoadLcms2()) return nullptr;
     // The sRGB curve: (a·x + b)^γ above d, c·x below.
     const cmsFloat64Number parameters[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
     cmsCIExyY white;
-    if (!cmsWhitePointFromTemp(&white, 6504)) return nullptr;
-    cmsToneCurve* curve = cmsBuildParametricToneCurve(Context(), 4, parameters);
+    if (!detail::Lcms2().cmsWhitePointFromTemp(&white, 6504)) return nullptr;
+    cmsToneCurve* curve = detail::Lcms2().cmsBuildParametricToneCurve(Context(), 4, parameters);
     if (curve == nullptr) return nullptr;
-    cmsHPROFILE profile = cmsCreateGrayProfileTHR(Context(), &white, curve);
-    cmsFreeToneCurve(curve);
+    cmsHPROFILE profile = detail::Lcms2().cmsCreateGrayProfileTHR(Context(), &white, curve);
+    detail::Lcms2().cmsFreeToneCurve(curve);
     return BuiltIn(profile, "sGray IEC 61966-2.1");
 }
 
 ClcmsProfile* ClcmsProfile::CreateXYZProfile() {
-    return Wrap(cmsCreateXYZProfileTHR(Context()), false);
+    if (!detail::LoadLcms2()) return nullptr;
+    return Wrap(detail::Lcms2().cmsCreateXYZProfileTHR(Context()), false);
 }
 
 bool ClcmsProfile::IsEqual(CColorProfile* other) const {
     const auto* that = dynamic_cast<const ClcmsProfile*>(other);
     if (that == nullptr || m_handle == nullptr || that->m_handle == nullptr) return false;
-    if (cmsGetColorSpace(m_handle) != cmsGetColorSpace(that->m_handle)) return false;
+    if (detail::Lcms2().cmsGetColorSpace(m_handle) != detail::Lcms2().cmsGetColorSpace(that->m_handle))
+        return false;
     char mine[80];
     char theirs[80];
-    if (cmsGetProfileInfoASCII(m_handle, cmsInfoDescription, "EN", "US", mine, sizeof mine) == 0)
+    if (detail::Lcms2().cmsGetProfileInfoASCII(m_handle, cmsInfoDescription, "EN", "US", mine, sizeof mine) ==
+        0)
         return false;
-    if (cmsGetProfileInfoASCII(that->m_handle, cmsInfoDescription, "EN", "US", theirs, sizeof theirs) == 0) {
+    if (detail::Lcms2().cmsGetProfileInfoASCII(that->m_handle, cmsInfoDescription, "EN", "US", theirs,
+                                               sizeof theirs) == 0) {
         return false;
     }
     return std::strncmp(mine, theirs, sizeof mine) == 0;
 }
 
 int ClcmsProfile::GetComponents() const {
-    return m_handle != nullptr ? static_cast<int>(cmsChannelsOf(cmsGetColorSpace(m_handle))) : 0;
+    return m_handle != nullptr
+               ? static_cast<int>(detail::Lcms2().cmsChannelsOf(detail::Lcms2().cmsGetColorSpace(m_handle)))
+               : 0;
 }
 
 CCMS::TColorSpace ClcmsProfile::GetColorSpace() const {
     if (m_handle == nullptr) return CCMS::eNone;
-    switch (cmsGetColorSpace(m_handle)) {
+    switch (detail::Lcms2().cmsGetColorSpace(m_handle)) {
         case cmsSigGrayData:
             return CCMS::eGray;
         case cmsSigRgbData:
@@ -494,7 +507,7 @@ CCMS::TColorSpace ClcmsProfile::GetColorSpace() const {
 
 CCMS::TColorFormat ClcmsProfile::GetDefaultFormat() const {
     if (m_handle == nullptr) return CCMS::eFormatNone;
-    switch (cmsGetColorSpace(m_handle)) {
+    switch (detail::Lcms2().cmsGetColorSpace(m_handle)) {
         case cmsSigGrayData:
             return CCMS::eFormatGray;
         case cmsSigRgbData:
@@ -514,15 +527,15 @@ CCMS::TColorFormat ClcmsProfile::GetDefaultFormat() const {
 
 bool ClcmsProfile::Serialize(std::vector<unsigned char>& bytes) {
     if (m_handle == nullptr) return false;
-    cmsSetProfileVersion(m_handle, 2.2);
+    detail::Lcms2().cmsSetProfileVersion(m_handle, 2.2);
     cmsUInt32Number size = 0;
-    if (!cmsSaveProfileToMem(m_handle, nullptr, &size) || size < kHeaderBytes) return false;
+    if (!detail::Lcms2().cmsSaveProfileToMem(m_handle, nullptr, &size) || size < kHeaderBytes) return false;
     try {
         bytes.resize(size);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!cmsSaveProfileToMem(m_handle, bytes.data(), &size)) return false;
+    if (!detail::Lcms2().cmsSaveProfileToMem(m_handle, bytes.data(), &size)) return false;
     bytes.resize(size);
     if (m_bFixedDate) {
         for (std::size_t i = 0; i < std::size(kFixedDate); ++i) {
@@ -550,32 +563,34 @@ bool ClcmsProfile::SaveToFile(const char* path) {
 }
 
 std::uint32_t ClcmsProfile::GetProfileICCversion() const {
-    return m_handle != nullptr ? cmsGetEncodedICCversion(m_handle) : 0;
+    return m_handle != nullptr ? detail::Lcms2().cmsGetEncodedICCversion(m_handle) : 0;
 }
 
 std::uint32_t ClcmsProfile::GetDeviceClass() const {
-    return m_handle != nullptr ? cmsGetDeviceClass(m_handle) : 0;
+    return m_handle != nullptr ? detail::Lcms2().cmsGetDeviceClass(m_handle) : 0;
 }
 
 const char* ClcmsProfile::TakeProductDesc() {
     if (m_productDesc || m_handle == nullptr) return m_productDesc.get();
-    const cmsUInt32Number size = cmsGetProfileInfoASCII(m_handle, cmsInfoDescription, "EN", "US", nullptr, 0);
+    const cmsUInt32Number size =
+        detail::Lcms2().cmsGetProfileInfoASCII(m_handle, cmsInfoDescription, "EN", "US", nullptr, 0);
     if (size == 0) return nullptr;
     m_productDesc.reset(new (std::nothrow) char[size]);
     if (!m_productDesc) return nullptr;
-    cmsGetProfileInfoASCII(m_handle, cmsInfoDescription, "EN", "US", m_productDesc.get(), size);
+    detail::Lcms2().cmsGetProfileInfoASCII(m_handle, cmsInfoDescription, "EN", "US", m_productDesc.get(),
+                                           size);
     return m_productDesc.get();
 }
 
 ClcmsTransform::~ClcmsTransform() {
-    if (m_handle != nullptr) cmsDeleteTransform(m_handle);
+    if (m_handle != nullptr) detail::Lcms2().cmsDeleteTransform(m_handle);
 }
 
 bool ClcmsTransform::TransformColor(const unsigned char* source, unsigned char* target, int count) {
     if (m_handle == nullptr || source == nullptr || target == nullptr || count < 0) return false;
-    cmsDoTransform(m_handle, source, target, static_cast<cmsUInt32Number>(count));
+    detail::Lcms2().cmsDoTransform(m_handle, source, target, static_cast<cmsUInt32Number>(count));
     // Little CMS leaves an extra channel alone: make the alpha opaque.
-    const cmsUInt32Number format = cmsGetTransformOutputFormat(m_handle);
+    const cmsUInt32Number format = detail::Lcms2().cmsGetTransformOutputFormat(m_handle);
     if (T_EXTRA(format) != 1 || T_BYTES(format) != 1) return true;
     const int channels = static_cast<int>(T_CHANNELS(format));
     const int alpha = (T_DOSWAP(format) != 0) != (T_SWAPFIRST(format) != 0) ? 0 : channels;
@@ -585,16 +600,16 @@ bool ClcmsTransform::TransformColor(const unsigned char* source, unsigned char* 
 
 bool cmsSetTextTags(void* profile, const char* description) {
     if (profile == nullptr || description == nullptr) return false;
-    cmsContext context = cmsGetProfileContextID(profile);
-    cmsMLU* text = cmsMLUalloc(context, 1);
-    cmsMLU* copyright = cmsMLUalloc(context, 1);
+    cmsContext context = detail::Lcms2().cmsGetProfileContextID(profile);
+    cmsMLU* text = detail::Lcms2().cmsMLUalloc(context, 1);
+    cmsMLU* copyright = detail::Lcms2().cmsMLUalloc(context, 1);
     const bool written = text != nullptr && copyright != nullptr &&
-                         cmsMLUsetASCII(text, "en", "US", description) &&
-                         cmsMLUsetASCII(copyright, "en", "US", "No copyright, use freely") &&
-                         cmsWriteTag(profile, cmsSigProfileDescriptionTag, text) &&
-                         cmsWriteTag(profile, cmsSigCopyrightTag, copyright);
-    if (text != nullptr) cmsMLUfree(text);
-    if (copyright != nullptr) cmsMLUfree(copyright);
+                         detail::Lcms2().cmsMLUsetASCII(text, "en", "US", description) &&
+                         detail::Lcms2().cmsMLUsetASCII(copyright, "en", "US", "No copyright, use freely") &&
+                         detail::Lcms2().cmsWriteTag(profile, cmsSigProfileDescriptionTag, text) &&
+                         detail::Lcms2().cmsWriteTag(profile, cmsSigCopyrightTag, copyright);
+    if (text != nullptr) detail::Lcms2().cmsMLUfree(text);
+    if (copyright != nullptr) detail::Lcms2().cmsMLUfree(copyright);
     return written;
 }
 

@@ -1,11 +1,10 @@
 #include "docneugebauer.h"
 
-#include <lcms2.h>
-
 #include <cmath>
 
 #include "cvrndoc/doclcms.h"
 #include "doccmscommon.h"
+#include "doclcmsapi.h"
 
 namespace DOC {
 
@@ -125,33 +124,30 @@ namespace {
 cmsHPROFILE Reopened(cmsHPROFILE profile) {
     cmsUInt32Number size = 0;
     std::vector<unsigned char> bytes;
-    if (cmsSaveProfileToMem(profile, nullptr, &size)) {
+    if (detail::Lcms2().cmsSaveProfileToMem(profile, nullptr, &size)) {
         bytes.resize(size);
-        if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) bytes.clear();
+        if (!detail::Lcms2().cmsSaveProfileToMem(profile, bytes.data(), &size)) bytes.clear();
     }
-    cmsContext context = cmsGetProfileContextID(profile);
-    cmsCloseProfile(profile);
-    return bytes.empty()
-               ? nullptr
-               : cmsOpenProfileFromMemTHR(context, bytes.data(), static_cast<cmsUInt32Number>(size));
+    cmsContext context = detail::Lcms2().cmsGetProfileContextID(profile);
+    detail::Lcms2().cmsCloseProfile(profile);
+    return bytes.empty() ? nullptr
+                         : detail::Lcms2().cmsOpenProfileFromMemTHR(context, bytes.data(),
+                                                                    static_cast<cmsUInt32Number>(size));
 }
 
 }  // namespace
 
 void* CreateNeugebauerProfile(const CCMS::TNeugebauerTable table, const char* description) {
-    cmsHPROFILE profile = cmsCreateProfilePlaceholder(static_cast<cmsContext>(Clcms::GetContext()));
+    cmsHPROFILE profile = NewProfile(static_cast<cmsContext>(Clcms::GetContext()), cmsSigOutputClass,
+                                     cmsSigCmykData, cmsSigLabData);
     if (profile == nullptr) return nullptr;
-    cmsSetProfileVersion(profile, 4.3);
-    cmsSetDeviceClass(profile, cmsSigOutputClass);
-    cmsSetColorSpace(profile, cmsSigCmykData);
-    cmsSetPCS(profile, cmsSigLabData);
-    cmsSetHeaderRenderingIntent(profile, INTENT_RELATIVE_COLORIMETRIC);
-    cmsWriteTag(profile, cmsSigMediaWhitePointTag, const_cast<cmsCIEXYZ*>(cmsD50_XYZ()));
     std::vector<unsigned char> data;
     BuildNeugebauerA2B1(table, data);
-    cmsWriteRawTag(profile, cmsSigAToB1Tag, data.data(), static_cast<cmsUInt32Number>(data.size()));
+    detail::Lcms2().cmsWriteRawTag(profile, cmsSigAToB1Tag, data.data(),
+                                   static_cast<cmsUInt32Number>(data.size()));
     BuildNeugebauerB2A1(data);
-    cmsWriteRawTag(profile, cmsSigBToA1Tag, data.data(), static_cast<cmsUInt32Number>(data.size()));
+    detail::Lcms2().cmsWriteRawTag(profile, cmsSigBToA1Tag, data.data(),
+                                   static_cast<cmsUInt32Number>(data.size()));
     cmsSetTextTags(profile, description);
     return Reopened(profile);
 }
@@ -159,6 +155,7 @@ void* CreateNeugebauerProfile(const CCMS::TNeugebauerTable table, const char* de
 }  // namespace detail
 
 CColorProfile* Clcms::CreateCalCMYKProfile(const TNeugebauerTable table) {
+    if (!detail::LoadLcms2()) return nullptr;
     if (table == nullptr) return nullptr;
     void* profile = detail::CreateNeugebauerProfile(table, "CMYK neugebauer profile");
     return profile != nullptr ? new ClcmsProfile(profile) : nullptr;

@@ -77,6 +77,13 @@ void* CDynamicLibrary::GetSymbolAddress(const char* name) const {
     return dlsym(m_pHandle, name);
 }
 
+void* CDynamicLibrary::GetRequiredSymbol(const char* library, const char* name,
+                                         std::string_view logger) const {
+    void* address = GetSymbolAddress(name);
+    if (address == nullptr && m_pHandle != nullptr) CVRN_LOG_ERROR(logger, "{} has no {}", library, name);
+    return address;
+}
+
 void CDynamicLibrary::Unload() {
     if (m_pHandle != nullptr) dlclose(m_pHandle);
     m_pHandle = nullptr;

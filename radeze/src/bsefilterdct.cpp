@@ -10,18 +10,49 @@
 // clang-format on
 
 #include "bserowcarry.h"
+#include "radeze/bsedynlib.h"
 #include "radeze/bseerrorcontext.h"
+#include "radeze/bselog.h"
 
 namespace ZAZ {
 
 namespace {
 
+// libjpeg is loaded by its soname on the first DCT filter made instead of
+// linked, so that hosts that never decode or encode a JPEG do not load it at
+// start; without it every DCT filter is invalid.
+#define CVRN_LIBJPEG_FUNCTIONS(F) \
+    F(jpeg_CreateCompress)        \
+    F(jpeg_CreateDecompress)      \
+    F(jpeg_abort_decompress)      \
+    F(jpeg_destroy_compress)      \
+    F(jpeg_destroy_decompress)    \
+    F(jpeg_finish_compress)       \
+    F(jpeg_finish_decompress)     \
+    F(jpeg_read_header)           \
+    F(jpeg_read_scanlines)        \
+    F(jpeg_resync_to_restart)     \
+    F(jpeg_set_colorspace)        \
+    F(jpeg_set_defaults)          \
+    F(jpeg_set_quality)           \
+    F(jpeg_start_compress)        \
+    F(jpeg_start_decompress)      \
+    F(jpeg_std_error)             \
+    F(jpeg_write_scanlines)
+
+CVRN_LOADED_FUNCTION_TABLE(TLibJpeg, CVRN_LIBJPEG_SONAME, Logging::sz_Radeze, CVRN_LIBJPEG_FUNCTIONS);
+
+// libjpeg's functions, where a filter's coder proves them loaded.
+const TLibJpeg& LibJpeg() {
+    return *LoadedFunctions<TLibJpeg>();
+}
+
 constexpr TPDFErrorCode kDCTErrorBase = 0x8A040000;
 // The message table numbers libjpeg's messages as release 9 of the library
-// does; the linked library numbers them its own way. Pairs of the linked
+// does; the library built against numbers them its own way. Pairs of that
 // library's message and the table's number.
 struct TMessageNumber {
-    int linked;
+    int library;
     int table;
 };
 constexpr TMessageNumber kMessageNumbers[] = {
@@ -175,7 +206,7 @@ TPDFErrorCode DamageWarningCode(int tableNumber) {
 // or throw, and only once per message.
 int TableNumber(int messageCode) {
     for (const TMessageNumber& pair : kMessageNumbers) {
-        if (pair.linked == messageCode) return pair.table;
+        if (pair.library == messageCode) return pair.table;
     }
     // Messages the table does not know get a code outside it; their own text
     // still travels with the error.
@@ -295,7 +326,7 @@ void ErrorExit(j_common_ptr info) {
 }
 
 void InstallErrorHooks(TErrorState& state, j_common_ptr info, IErrorContext* context, bool strict) {
-    info->err = jpeg_std_error(&state.manager);
+    info->err = LibJpeg().jpeg_std_error(&state.manager);
     state.manager.error_exit = ErrorExit;
     state.manager.emit_message = EmitMessage;
     state.manager.output_message = OutputMessage;
@@ -398,7 +429,7 @@ void PointSource(j_decompress_ptr info, CBufferedInputStream* input) {
         source->manager.init_source = InitSource;
         source->manager.fill_input_buffer = FillInputBuffer;
         source->manager.skip_input_data = SkipInputData;
-        source->manager.resync_to_restart = jpeg_resync_to_restart;
+        source->manager.resync_to_restart = LibJpeg().jpeg_resync_to_restart;
         source->manager.term_source = TermSource;
         info->src = &source->manager;
     }
@@ -411,7 +442,7 @@ void PointSource(j_decompress_ptr info, CBufferedInputStream* input) {
 
 // Reads the header with the colour interpretation the caller asked for.
 bool ReadHeader(j_decompress_ptr info, int requestedTransform) {
-    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
+    if (LibJpeg().jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
     if (info->saw_Adobe_marker || requestedTransform < 0) return true;
     const bool transformed = requestedTransform != 0;
     if (info->num_components == 3) {
@@ -457,7 +488,7 @@ struct TDCTDecoder {
     bool created = false;
 
     ~TDCTDecoder() {
-        if (created) jpeg_destroy_decompress(&info);
+        if (created) LibJpeg().jpeg_destroy_decompress(&info);
     }
 };
 
@@ -466,7 +497,7 @@ CDCTDecodeFilter::CDCTDecodeFilter(IByteStream* source, CDCTParameters* paramete
     : CBufferedDecodeFilter(source, context), m_carry(new CRowCarry) {
     if (parameters) m_parameters = *parameters;
     m_requestedTransform = m_parameters.m_colorTransform;
-    if (IsValidPointer(m_input)) {
+    if (IsValidPointer(m_input) && LoadedFunctions<TLibJpeg>()) {
         m_decoder = std::make_unique<TDCTDecoder>();
         TDCTDecoder& decoder = *m_decoder;
         InstallErrorHooks(decoder.errors, reinterpret_cast<j_common_ptr>(&decoder.info), context,
@@ -479,14 +510,14 @@ CDCTDecodeFilter::CDCTDecodeFilter(IByteStream* source, CDCTParameters* paramete
         }
         const int width = m_parameters.m_width, height = m_parameters.m_height;
         const bool ok = Guarded(decoder.errors, [&decoder, width, height, this] {
-            jpeg_create_decompress(&decoder.info);
+            LibJpeg().jpeg_CreateDecompress(&decoder.info, JPEG_LIB_VERSION, sizeof decoder.info);
             decoder.created = true;
             decoder.info.mem->max_memory_to_use = kMaxDecoderMemory;
             decoder.info.image_width = static_cast<JDIMENSION>(width ? width : kUnknownDimension);
             decoder.info.image_height = static_cast<JDIMENSION>(height ? height : kUnknownDimension);
             if (decoder.tables) {
                 PointSource(&decoder.info, decoder.tables.Get());
-                jpeg_read_header(&decoder.info, FALSE);
+                LibJpeg().jpeg_read_header(&decoder.info, FALSE);
             }
             PointSource(&decoder.info, m_input.Get());
         });
@@ -506,9 +537,9 @@ CDCTDecodeFilter::~CDCTDecodeFilter() {
     if (!Guarded(decoder.errors,
                  [&decoder, complete] {
                      if (complete)
-                         jpeg_finish_decompress(&decoder.info);
+                         LibJpeg().jpeg_finish_decompress(&decoder.info);
                      else
-                         jpeg_abort_decompress(&decoder.info);
+                         LibJpeg().jpeg_abort_decompress(&decoder.info);
                  }) &&
         m_position != 0)
         Fail();
@@ -519,7 +550,7 @@ bool CDCTDecodeFilter::StartDecompress() {
     const int transform = m_requestedTransform;
     bool started = false;
     const bool ok = Guarded(decoder.errors, [&decoder, transform, &started] {
-        started = ReadHeader(&decoder.info, transform) && jpeg_start_decompress(&decoder.info);
+        started = ReadHeader(&decoder.info, transform) && LibJpeg().jpeg_start_decompress(&decoder.info);
     });
     // Data that end inside the header leave nothing to decode.
     return ok && started;
@@ -586,7 +617,7 @@ unsigned long CDCTDecodeFilter::DecodeRows(unsigned char* buffer, unsigned long 
         while (rows < wanted && !ended) {
             JSAMPROW row = buffer + rows * rowSize;
             // The source never suspends; no row would mean it did.
-            if (jpeg_read_scanlines(&decoder.info, &row, 1) != 1)
+            if (LibJpeg().jpeg_read_scanlines(&decoder.info, &row, 1) != 1)
                 ended = true;
             else
                 ++rows;
@@ -605,7 +636,7 @@ bool CDCTDecodeFilter::OnReset() {
     m_carry->Clear();
     if (m_decoder->info.output_scanline == 0 && !m_endOfData) return true;
     TDCTDecoder& decoder = *m_decoder;
-    if (!Guarded(decoder.errors, [&decoder] { jpeg_abort_decompress(&decoder.info); })) {
+    if (!Guarded(decoder.errors, [&decoder] { LibJpeg().jpeg_abort_decompress(&decoder.info); })) {
         Fail();
         return false;
     }
@@ -675,14 +706,14 @@ void SetUpCompression(j_compress_ptr info, const CDCTParameters& parameters) {
     info->in_color_space = parameters.m_colorSpace >= 1 && parameters.m_colorSpace <= 5
                                ? static_cast<J_COLOR_SPACE>(parameters.m_colorSpace)
                                : JCS_UNKNOWN;
-    jpeg_set_defaults(info);
-    jpeg_set_quality(info, parameters.m_quality, TRUE);
+    LibJpeg().jpeg_set_defaults(info);
+    LibJpeg().jpeg_set_quality(info, parameters.m_quality, TRUE);
     info->write_JFIF_header = FALSE;
     info->write_Adobe_marker = FALSE;
     if (parameters.m_colorTransform == 1)
-        jpeg_set_colorspace(info, JCS_YCbCr);
+        LibJpeg().jpeg_set_colorspace(info, JCS_YCbCr);
     else if (parameters.m_colorTransform == 2)
-        jpeg_set_colorspace(info, JCS_YCCK);
+        LibJpeg().jpeg_set_colorspace(info, JCS_YCCK);
     info->write_JFIF_header = FALSE;
     if (parameters.m_xResolution > 0 && parameters.m_yResolution > 0) {
         info->write_JFIF_header = TRUE;
@@ -690,7 +721,7 @@ void SetUpCompression(j_compress_ptr info, const CDCTParameters& parameters) {
         info->X_density = static_cast<UINT16>(parameters.m_xResolution + 0.5);
         info->Y_density = static_cast<UINT16>(parameters.m_yResolution + 0.5);
     }
-    jpeg_start_compress(info, TRUE);
+    LibJpeg().jpeg_start_compress(info, TRUE);
 }
 
 }  // namespace
@@ -701,14 +732,14 @@ struct TDCTEncoder {
     bool created = false;
 
     ~TDCTEncoder() {
-        if (created) jpeg_destroy_compress(&info);
+        if (created) LibJpeg().jpeg_destroy_compress(&info);
     }
 };
 
 CDCTEncodeFilter::CDCTEncodeFilter(IByteStream* target, CDCTParameters* parameters, IErrorContext* context)
     : CBufferedEncodeFilter(target, context) {
     if (parameters) m_parameters = *parameters;
-    if (!IsValidPointer(m_output)) return;
+    if (!IsValidPointer(m_output) || !LoadedFunctions<TLibJpeg>()) return;
     m_encoder = std::make_unique<TDCTEncoder>();
     TDCTEncoder& encoder = *m_encoder;
     InstallErrorHooks(encoder.errors, reinterpret_cast<j_common_ptr>(&encoder.info), context,
@@ -718,7 +749,7 @@ CDCTEncodeFilter::CDCTEncodeFilter(IByteStream* target, CDCTParameters* paramete
     const CDCTParameters& settings = m_parameters;
     CBufferedOutputStream* output = m_output.Get();
     if (!Guarded(encoder.errors, [&encoder, &settings, output] {
-            jpeg_create_compress(&encoder.info);
+            LibJpeg().jpeg_CreateCompress(&encoder.info, JPEG_LIB_VERSION, sizeof encoder.info);
             encoder.created = true;
             PointDestination(&encoder.info, output);
             SetUpCompression(&encoder.info, settings);
@@ -729,7 +760,7 @@ CDCTEncodeFilter::CDCTEncodeFilter(IByteStream* target, CDCTParameters* paramete
 CDCTEncodeFilter::~CDCTEncodeFilter() {
     if (!m_encoder) return;
     TDCTEncoder& encoder = *m_encoder;
-    if (!Guarded(encoder.errors, [&encoder] { jpeg_finish_compress(&encoder.info); })) Fail();
+    if (!Guarded(encoder.errors, [&encoder] { LibJpeg().jpeg_finish_compress(&encoder.info); })) Fail();
 }
 
 void CDCTEncodeFilter::Fail() {
@@ -753,7 +784,7 @@ unsigned long CDCTEncodeFilter::OnWrite(const unsigned char* data, unsigned long
     const bool ok = Guarded(encoder.errors, [&encoder, data, wanted, rowSize, &rows] {
         while (rows < wanted) {
             JSAMPROW row = const_cast<JSAMPROW>(data + rows * rowSize);
-            if (jpeg_write_scanlines(&encoder.info, &row, 1) != 1) break;
+            if (LibJpeg().jpeg_write_scanlines(&encoder.info, &row, 1) != 1) break;
             ++rows;
         }
     });

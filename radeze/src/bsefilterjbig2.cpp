@@ -1,7 +1,5 @@
 #include "radeze/bsefilterjbig2.h"
 
-#include <jbig2.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -9,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "jbig2decapi.h"
 #include "jbig2segments.h"
 #include "radeze/bseerrorcontext.h"
 #include "radeze/jb2kit.h"
@@ -50,17 +49,6 @@ constexpr size_t kMaxCodedBytes = kMaxDecoderBlock;
 void OnDecoderMessage(void* data, const char* message, Jbig2Severity severity, uint32_t) {
     if (severity == JBIG2_SEVERITY_FATAL) static_cast<CJBIG2DecodeFilter*>(data)->NoteFatal(message);
 }
-
-// The decoder's context and page, released whichever way decoding ends.
-struct TDecoderSession {
-    Jbig2Ctx* context = nullptr;
-    Jbig2Image* page = nullptr;
-
-    ~TDecoderSession() {
-        if (page) jbig2_release_page(context, page);
-        if (context) jbig2_ctx_free(context);
-    }
-};
 
 unsigned long RowLength(long long width) {
     return width > 0 ? static_cast<unsigned long>((width + 7) / 8) : 0;
@@ -146,9 +134,11 @@ void CJBIG2DecodeFilter::NoteFatal(const char* message) {
 }
 
 const char* CJBIG2DecodeFilter::DecodePage() {
-    TDecoderSession session;
-    session.context = jbig2_ctx_new_imp(&g_decoderAllocator, JBIG2_OPTIONS_EMBEDDED, nullptr,
-                                        OnDecoderMessage, this, JBIG2_VERSION_MAJOR, JBIG2_VERSION_MINOR);
+    JBIG2::TDecoderSession session;
+    if (!session.jbig2dec) return "couldn't load the JBIG2 decoder";
+    session.context =
+        session.jbig2dec->jbig2_ctx_new_imp(&g_decoderAllocator, JBIG2_OPTIONS_EMBEDDED, nullptr,
+                                            OnDecoderMessage, this, JBIG2_VERSION_MAJOR, JBIG2_VERSION_MINOR);
     if (!session.context) return "couldn't allocate JBIG2 context";
     // Global segments and page segments enter the one context, globals first.
     std::vector<unsigned char> coded;
@@ -162,9 +152,9 @@ const char* CJBIG2DecodeFilter::DecodePage() {
     const char* failure = nullptr;
     if (!FeedDecoder(session.context, coded))
         failure = "couldn't process the data input";
-    else if (jbig2_complete_page(session.context) < 0 || m_fatal)
+    else if (session.jbig2dec->jbig2_complete_page(session.context) < 0 || m_fatal)
         failure = "couldn't complete the page";
-    else if (!(session.page = jbig2_page_out(session.context)) || m_fatal)
+    else if (!(session.page = session.jbig2dec->jbig2_page_out(session.context)) || m_fatal)
         failure = "couldn't retrieve the completed image";
     if (failure && m_fatal) return m_fatalMessage.empty() ? "fatal error" : m_fatalMessage.c_str();
     if (!failure) TakePage(*session.page);
@@ -185,10 +175,12 @@ bool CJBIG2DecodeFilter::ReadCoded(IByteStream* stream, std::vector<unsigned cha
 }
 
 bool CJBIG2DecodeFilter::FeedDecoder(Jbig2Ctx* decoder, const std::vector<unsigned char>& coded) {
+    // Loaded: the decoder's context was made by it.
+    const JBIG2::TJbig2dec& jbig2dec = *JBIG2::Jbig2dec();
     // In pieces, so the decoder holds no more than a segment at a time.
     for (size_t at = 0; at < coded.size(); at += kPieceSize) {
         const size_t piece = std::min<size_t>(kPieceSize, coded.size() - at);
-        if (jbig2_data_in(decoder, coded.data() + at, piece) < 0 || m_fatal) return false;
+        if (jbig2dec.jbig2_data_in(decoder, coded.data() + at, piece) < 0 || m_fatal) return false;
     }
     return true;
 }

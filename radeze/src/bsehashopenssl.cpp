@@ -15,10 +15,8 @@ namespace {
 
 // libcrypto is loaded by its soname on the first digest instead of linked:
 // its loading and symbol lookups took every process about 1 ms of processor
-// time at start, while many hosts never take a digest. The library then stays
-// loaded until the process ends; a libcrypto that the host itself loaded is
-// the same one.
-constexpr const char* kLibCryptoName = CVRN_LIBCRYPTO_SONAME;
+// time at start, while many hosts never take a digest. Never unloaded: digest
+// contexts may outlive any static object.
 
 // The functions of libcrypto the digests call, by their own names.
 #define CVRN_LIBCRYPTO_FUNCTIONS(F) \
@@ -42,49 +40,12 @@ constexpr const char* kLibCryptoName = CVRN_LIBCRYPTO_SONAME;
     F(EVP_sha512)                   \
     F(OSSL_PROVIDER_load)
 
-struct TLibCrypto {
-#define CVRN_LIBCRYPTO_POINTER(name) decltype(&::name) name = nullptr;
-    CVRN_LIBCRYPTO_FUNCTIONS(CVRN_LIBCRYPTO_POINTER)
-#undef CVRN_LIBCRYPTO_POINTER
-};
-
-// The table of a loaded libcrypto; complete, or else the library was not
-// found or lacks a name.
-class CLoadedLibCrypto {
-public:
-    CLoadedLibCrypto() : m_library(new CDynamicLibrary(kLibCryptoName)) {
-        if (!m_library->IsValid()) return;
-        m_complete = true;
-#define CVRN_LIBCRYPTO_FIND(name) Find(m_table.name, #name);
-        CVRN_LIBCRYPTO_FUNCTIONS(CVRN_LIBCRYPTO_FIND)
-#undef CVRN_LIBCRYPTO_FIND
-    }
-
-    // Null unless the table is complete.
-    const TLibCrypto* GetTable() const {
-        return m_complete ? &m_table : nullptr;
-    }
-
-private:
-    template <class T>
-    void Find(T& address, const char* name) {
-        address = reinterpret_cast<T>(m_library->GetSymbolAddress(name));
-        if (address != nullptr) return;
-        CVRN_LOG_ERROR(Logging::sz_Radeze, "{} has no {}", kLibCryptoName, name);
-        m_complete = false;
-    }
-
-    CObjectPtr<CDynamicLibrary> m_library;
-    TLibCrypto m_table;
-    bool m_complete = false;
-};
+CVRN_LOADED_FUNCTION_TABLE(TLibCrypto, CVRN_LIBCRYPTO_SONAME, Logging::sz_Radeze, CVRN_LIBCRYPTO_FUNCTIONS);
 
 // libcrypto's functions, loaded on the first call; null when they cannot be,
-// and every digest then fails. Never destroyed: digest contexts may outlive
-// any static object.
+// and every digest then fails.
 const TLibCrypto* LibCrypto() {
-    static const CLoadedLibCrypto* const loaded = new CLoadedLibCrypto();
-    return loaded->GetTable();
+    return LoadedFunctions<TLibCrypto>();
 }
 
 // libcrypto's functions where a context or an algorithm proves it loaded.

@@ -9,10 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "jbig2decapi.h"
 #include "jbig2segments.h"
-
-// Last: without a C compiler's inline it defines inline away.
-#include <jbig2.h>
 
 namespace {
 
@@ -546,18 +544,6 @@ void OnDecoderMessage(void* reader, const char* text, Jbig2Severity severity, ui
     static_cast<CFileReader*>(reader)->Note(text ? text : "", severity);
 }
 
-// jbig2dec's context and page, released whichever way decoding ends.
-struct TDecoderSession {
-    TDecoderAllocator allocator;
-    Jbig2Ctx* context = nullptr;
-    Jbig2Image* page = nullptr;
-
-    ~TDecoderSession() {
-        if (page) jbig2_release_page(context, page);
-        if (context) jbig2_ctx_free(context);
-    }
-};
-
 JB2_Error CFileReader::Decode(JB2_Callback_Output output, void* user) {
     const TFilePage& page = Page();
     if (page.height == 0) return Fail(cJB2_Error_Invalid_Data, "The page's height is unknown.");
@@ -568,13 +554,18 @@ JB2_Error CFileReader::Decode(JB2_Callback_Output output, void* user) {
             ZAZ::JBIG2::ScreenSegments(coded.data(), coded.size(), bound(page.width), bound(page.height)))
         return Fail(cJB2_Error_Invalid_Data, refusal);
     m_fatal = false;
-    TDecoderSession session{TDecoderAllocator(m_memory)};
+    // Before the session, which releases what it made into it.
+    TDecoderAllocator allocator(m_memory);
+    ZAZ::JBIG2::TDecoderSession session;
+    if (!session.jbig2dec) return Fail(cJB2_Error_Unsupported, "The decoder cannot be loaded.");
+    const ZAZ::JBIG2::TJbig2dec& jbig2dec = *session.jbig2dec;
     session.context =
-        jbig2_ctx_new(&session.allocator.functions, JBIG2_OPTIONS_EMBEDDED, nullptr, OnDecoderMessage, this);
+        jbig2dec.jbig2_ctx_new_imp(&allocator.functions, JBIG2_OPTIONS_EMBEDDED, nullptr, OnDecoderMessage,
+                                   this, JBIG2_VERSION_MAJOR, JBIG2_VERSION_MINOR);
     if (!session.context) return Fail(cJB2_Error_Failure_Malloc, "Not enough memory for the decoder.");
-    if (jbig2_data_in(session.context, coded.data(), coded.size()) < 0 || m_fatal ||
-        jbig2_complete_page(session.context) < 0 || m_fatal ||
-        !(session.page = jbig2_page_out(session.context)) || m_fatal)
+    if (jbig2dec.jbig2_data_in(session.context, coded.data(), coded.size()) < 0 || m_fatal ||
+        jbig2dec.jbig2_complete_page(session.context) < 0 || m_fatal ||
+        !(session.page = jbig2dec.jbig2_page_out(session.context)) || m_fatal)
         return Fail(cJB2_Error_Invalid_Data, "The page cannot be decoded.");
     const Jbig2Image& image = *session.page;
     // jbig2dec keeps a striped page of open height as tall as its stripes

@@ -10,11 +10,58 @@
 #include <new>
 #include <vector>
 
+#include "radeze/bsedynlib.h"
 #include "radeze/bselog.h"
 
 namespace ZAZ {
 
 namespace {
+
+// OpenJPEG is loaded by its soname on the first JPEG 2000 codestream read or
+// written instead of linked, so that hosts that never meet one do not load
+// it at start.
+#define CVRN_OPENJPEG_FUNCTIONS(F)        \
+    F(opj_create_compress)                \
+    F(opj_create_decompress)              \
+    F(opj_decode)                         \
+    F(opj_decoder_set_strict_mode)        \
+    F(opj_destroy_codec)                  \
+    F(opj_encode)                         \
+    F(opj_end_compress)                   \
+    F(opj_end_decompress)                 \
+    F(opj_image_create)                   \
+    F(opj_image_destroy)                  \
+    F(opj_read_header)                    \
+    F(opj_set_decode_area)                \
+    F(opj_set_default_decoder_parameters) \
+    F(opj_set_default_encoder_parameters) \
+    F(opj_set_error_handler)              \
+    F(opj_set_info_handler)               \
+    F(opj_set_warning_handler)            \
+    F(opj_setup_decoder)                  \
+    F(opj_setup_encoder)                  \
+    F(opj_start_compress)                 \
+    F(opj_stream_create)                  \
+    F(opj_stream_destroy)                 \
+    F(opj_stream_set_read_function)       \
+    F(opj_stream_set_seek_function)       \
+    F(opj_stream_set_skip_function)       \
+    F(opj_stream_set_user_data)           \
+    F(opj_stream_set_user_data_length)    \
+    F(opj_stream_set_write_function)
+
+CVRN_LOADED_FUNCTION_TABLE(TOpenJpeg, CVRN_OPENJPEG_SONAME, Logging::sz_Radeze, CVRN_OPENJPEG_FUNCTIONS);
+
+// Whether OpenJPEG is loaded, loading it on the first call; a codestream is
+// neither read nor written without it.
+bool LoadOpenJpeg() {
+    return LoadedFunctions<TOpenJpeg>() != nullptr;
+}
+
+// OpenJPEG's functions, once LoadOpenJpeg answered true.
+const TOpenJpeg& OpenJpeg() {
+    return *LoadedFunctions<TOpenJpeg>();
+}
 
 using Bytes = std::vector<unsigned char>;
 
@@ -130,9 +177,9 @@ void LogOpjWarning(const char* message, void*) {
 void IgnoreOpjInfo(const char*, void*) {}
 
 void RouteMessages(opj_codec_t* codec) {
-    opj_set_error_handler(codec, LogOpjError, nullptr);
-    opj_set_warning_handler(codec, LogOpjWarning, nullptr);
-    opj_set_info_handler(codec, IgnoreOpjInfo, nullptr);
+    OpenJpeg().opj_set_error_handler(codec, LogOpjError, nullptr);
+    OpenJpeg().opj_set_warning_handler(codec, LogOpjWarning, nullptr);
+    OpenJpeg().opj_set_info_handler(codec, IgnoreOpjInfo, nullptr);
 }
 
 // A codestream held in memory, read by OpenJPEG through a cursor.
@@ -204,9 +251,9 @@ struct OpjSession {
     OpjSession(const OpjSession&) = delete;
     OpjSession& operator=(const OpjSession&) = delete;
     ~OpjSession() {
-        if (image) opj_image_destroy(image);
-        if (stream) opj_stream_destroy(stream);
-        if (codec) opj_destroy_codec(codec);
+        if (image) OpenJpeg().opj_image_destroy(image);
+        if (stream) OpenJpeg().opj_stream_destroy(stream);
+        if (codec) OpenJpeg().opj_destroy_codec(codec);
     }
 };
 
@@ -543,24 +590,25 @@ long ReadFileBoxes(JP2_Decomp& d, const SourceReader& reader, std::vector<JP2_Ch
 }
 
 bool OpenCodestream(const JP2_Decomp& d, MemoryCursor& cursor, OpjSession& session) {
+    if (!LoadOpenJpeg()) return false;
     cursor = {d.codestream.data(), d.codestream.size()};
-    session.codec = opj_create_decompress(OPJ_CODEC_J2K);
+    session.codec = OpenJpeg().opj_create_decompress(OPJ_CODEC_J2K);
     if (!session.codec) return false;
     RouteMessages(session.codec);
     opj_dparameters_t parameters;
-    opj_set_default_decoder_parameters(&parameters);
-    if (!opj_setup_decoder(session.codec, &parameters)) return false;
+    OpenJpeg().opj_set_default_decoder_parameters(&parameters);
+    if (!OpenJpeg().opj_setup_decoder(session.codec, &parameters)) return false;
     // Only data that end early are decoded leniently, as far as they go:
     // complete data stay under OpenJPEG's strict checks.
-    if (d.endsEarly && !opj_decoder_set_strict_mode(session.codec, OPJ_FALSE)) return false;
-    session.stream = opj_stream_create(kReadChunk, OPJ_TRUE);
+    if (d.endsEarly && !OpenJpeg().opj_decoder_set_strict_mode(session.codec, OPJ_FALSE)) return false;
+    session.stream = OpenJpeg().opj_stream_create(kReadChunk, OPJ_TRUE);
     if (!session.stream) return false;
-    opj_stream_set_user_data(session.stream, &cursor, nullptr);
-    opj_stream_set_user_data_length(session.stream, d.codestream.size());
-    opj_stream_set_read_function(session.stream, CursorRead);
-    opj_stream_set_skip_function(session.stream, CursorSkip);
-    opj_stream_set_seek_function(session.stream, CursorSeek);
-    return opj_read_header(session.stream, session.codec, &session.image);
+    OpenJpeg().opj_stream_set_user_data(session.stream, &cursor, nullptr);
+    OpenJpeg().opj_stream_set_user_data_length(session.stream, d.codestream.size());
+    OpenJpeg().opj_stream_set_read_function(session.stream, CursorRead);
+    OpenJpeg().opj_stream_set_skip_function(session.stream, CursorSkip);
+    OpenJpeg().opj_stream_set_seek_function(session.stream, CursorSeek);
+    return OpenJpeg().opj_read_header(session.stream, session.codec, &session.image);
 }
 
 std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) {
@@ -1102,13 +1150,13 @@ long DeliverRegion(const JP2_Decomp& d, const opj_image_t& image, const JP2_Rect
 // Decodes the window of an open codestream, region in image coordinates;
 // finish reads on to the end of the codestream.
 long DecodeWindow(const JP2_Decomp& d, OpjSession& opj, const JP2_Rect& region, bool finish) {
-    if (!opj_set_decode_area(opj.codec, opj.image, static_cast<OPJ_INT32>(d.x0 + region.left),
-                             static_cast<OPJ_INT32>(d.y0 + region.top),
-                             static_cast<OPJ_INT32>(d.x0 + region.right),
-                             static_cast<OPJ_INT32>(d.y0 + region.bottom)))
+    if (!OpenJpeg().opj_set_decode_area(opj.codec, opj.image, static_cast<OPJ_INT32>(d.x0 + region.left),
+                                        static_cast<OPJ_INT32>(d.y0 + region.top),
+                                        static_cast<OPJ_INT32>(d.x0 + region.right),
+                                        static_cast<OPJ_INT32>(d.y0 + region.bottom)))
         return JP2_Error_Invalid_Region;
-    if (!opj_decode(opj.codec, opj.stream, opj.image) ||
-        (finish && !opj_end_decompress(opj.codec, opj.stream)))
+    if (!OpenJpeg().opj_decode(opj.codec, opj.stream, opj.image) ||
+        (finish && !OpenJpeg().opj_end_decompress(opj.codec, opj.stream)))
         return JP2_Error_Invalid_Stream;
     return opj.image->numcomps == d.components.size() ? long{JP2_Error_OK} : long{JP2_Error_Invalid_Stream};
 }
@@ -1339,7 +1387,7 @@ long FillImage(const JP2_Comp& c, OpjSession& session) {
         p.h = static_cast<OPJ_UINT32>(c.height);
         p.prec = static_cast<OPJ_UINT32>(c.depth);
     }
-    session.image = opj_image_create(c.components, parameters.data(), OPJ_CLRSPC_UNSPECIFIED);
+    session.image = OpenJpeg().opj_image_create(c.components, parameters.data(), OPJ_CLRSPC_UNSPECIFIED);
     if (!session.image) return JP2_Error_Failure_Malloc;
     session.image->x1 = static_cast<OPJ_UINT32>(c.width);
     session.image->y1 = static_cast<OPJ_UINT32>(c.height);
@@ -1357,7 +1405,7 @@ long FillImage(const JP2_Comp& c, OpjSession& session) {
 }
 
 void SetCodingParameters(const JP2_Comp& c, opj_cparameters_t& p) {
-    opj_set_default_encoder_parameters(&p);
+    OpenJpeg().opj_set_default_encoder_parameters(&p);
     p.tcp_numlayers = 1;
     if (c.qualityControl && c.quality < 100) {
         // Quality 0..99 maps to a target PSNR of 20..49.7 dB.
@@ -1375,23 +1423,25 @@ void SetCodingParameters(const JP2_Comp& c, opj_cparameters_t& p) {
 }
 
 long EncodeCodestream(const JP2_Comp& c, MemorySink& sink) {
+    if (!LoadOpenJpeg()) return JP2_Error_Fatal;
     OpjSession session;
     if (long result = FillImage(c, session); result < 0) return result;
     opj_cparameters_t parameters;
     SetCodingParameters(c, parameters);
-    session.codec = opj_create_compress(OPJ_CODEC_J2K);
+    session.codec = OpenJpeg().opj_create_compress(OPJ_CODEC_J2K);
     if (!session.codec) return JP2_Error_Failure_Malloc;
     RouteMessages(session.codec);
-    if (!opj_setup_encoder(session.codec, &parameters, session.image))
+    if (!OpenJpeg().opj_setup_encoder(session.codec, &parameters, session.image))
         return JP2_Error_Invalid_Property_Value;
-    session.stream = opj_stream_create(kReadChunk, OPJ_FALSE);
+    session.stream = OpenJpeg().opj_stream_create(kReadChunk, OPJ_FALSE);
     if (!session.stream) return JP2_Error_Failure_Malloc;
-    opj_stream_set_user_data(session.stream, &sink, nullptr);
-    opj_stream_set_write_function(session.stream, SinkWrite);
-    opj_stream_set_skip_function(session.stream, SinkSkip);
-    opj_stream_set_seek_function(session.stream, SinkSeek);
-    if (!opj_start_compress(session.codec, session.image, session.stream) ||
-        !opj_encode(session.codec, session.stream) || !opj_end_compress(session.codec, session.stream))
+    OpenJpeg().opj_stream_set_user_data(session.stream, &sink, nullptr);
+    OpenJpeg().opj_stream_set_write_function(session.stream, SinkWrite);
+    OpenJpeg().opj_stream_set_skip_function(session.stream, SinkSkip);
+    OpenJpeg().opj_stream_set_seek_function(session.stream, SinkSeek);
+    if (!OpenJpeg().opj_start_compress(session.codec, session.image, session.stream) ||
+        !OpenJpeg().opj_encode(session.codec, session.stream) ||
+        !OpenJpeg().opj_end_compress(session.codec, session.stream))
         return JP2_Error_Fatal;
     return JP2_Error_OK;
 }

@@ -105,7 +105,7 @@ std::uint32_t TQlxPdf_Encryption::GetHashCode() const {
     return HashText(HashText(HashSetting(0, m_permissions), m_ownerPassword), m_userPassword);
 }
 
-bool TQlxPdf_Encryption::Equals(TQlxPdf_Encryption* other) {
+bool TQlxPdf_Encryption::IsEqualTo(TQlxPdf_Encryption* other) {
     return m_permissions == other->m_permissions && m_ownerPassword == other->m_ownerPassword &&
            m_userPassword == other->m_userPassword;
 }
@@ -121,7 +121,7 @@ std::uint32_t TQlxPdf_PageCopyOptions::GetHashCode() const {
     return crc;
 }
 
-bool TQlxPdf_PageCopyOptions::Equals(TQlxPdf_PageCopyOptions* other) {
+bool TQlxPdf_PageCopyOptions::IsEqualTo(TQlxPdf_PageCopyOptions* other) {
     const auto settings = [](const TQlxPdf_PageCopyOptions& o) {
         return std::tie(o.m_links, o.m_formFields, o.m_signedSignatures, o.m_unsignedSignatures,
                         o.m_annotations, o.m_copyOutlineItems, o.m_copyAssociatedFiles,

@@ -103,7 +103,7 @@ std::uint32_t TQlxPdfContent_Content::GetHashCode() const {
     return Crc32(0, &content, sizeof content);
 }
 
-bool TQlxPdfContent_Content::Equals(TQlxPdfContent_Content* other) {
+bool TQlxPdfContent_Content::IsEqualTo(TQlxPdfContent_Content* other) {
     return m_pContent != nullptr && m_pContent->Equals(other->m_pContent.Get());
 }
 

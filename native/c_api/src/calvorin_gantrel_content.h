@@ -26,10 +26,9 @@ struct TQlxPdfContent_Content : CDocumentChild {
     }
     // Of the content object's address.
     std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
+    bool Equals(CApiObject* other) override { return EqualsAs(this, other); }
     // Over the same page or group.
-    bool Equals(TQlxPdfContent_Content* other) override;
+    bool IsEqualTo(TQlxPdfContent_Content* other);
 
     ZAZ::CObjectPtr<PDF::GTL::CContent> m_pContent;
     std::shared_ptr<PDF::GTL::CMCIDTagger> m_pTagger;

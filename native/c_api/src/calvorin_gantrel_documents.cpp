@@ -90,7 +90,7 @@ std::uint32_t TQlxPdf_Page::GetHashCode() const {
     return Crc32(0, &page, sizeof page);
 }
 
-bool TQlxPdf_Page::Equals(TQlxPdf_Page* other) {
+bool TQlxPdf_Page::IsEqualTo(TQlxPdf_Page* other) {
     return m_pPage != nullptr && other->m_pPage != nullptr &&
            m_pPage->GetCorePage().Get() == other->m_pPage->GetCorePage().Get();
 }

@@ -32,11 +32,8 @@ struct TQlxPdfNav_Destination : CDocumentChild {
         return true;
     }
     std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfNav_Destination* other) override {
-        return other->GetObject().Get() == GetObject().Get();
-    }
+    bool Equals(CApiObject* other) override { return EqualsAs(this, other); }
+    bool IsEqualTo(TQlxPdfNav_Destination* other) { return other->GetObject().Get() == GetObject().Get(); }
 
     // The name, string or array held.
     virtual const PDF::CObjectPtr& GetObject() const = 0;

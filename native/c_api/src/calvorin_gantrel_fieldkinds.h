@@ -99,9 +99,8 @@ struct TQlxPdfForms_RadioButton : CDocumentChild {
     bool DoClose() override;
     // Of the button's address.
     std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfForms_RadioButton* other) override { return other->m_pButton == m_pButton; }
+    bool Equals(CApiObject* other) override { return EqualsAs(this, other); }
+    bool IsEqualTo(TQlxPdfForms_RadioButton* other) { return other->m_pButton == m_pButton; }
 
     ZAZ::CObjectPtr<PDF::CRadioButtonField> m_pGroup;
     ZAZ::CObjectPtr<PDF::CRadioButton> m_pButton;

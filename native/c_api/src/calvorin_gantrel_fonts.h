@@ -39,9 +39,8 @@ struct TQlxPdfContent_Text : CDocumentChild {
     // Of the generated text's address, else of the text element's, else of
     // the handle's.
     std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfContent_Text* other) override {
+    bool Equals(CApiObject* other) override { return EqualsAs(this, other); }
+    bool IsEqualTo(TQlxPdfContent_Text* other) {
         if (m_pText != nullptr) return m_pText.Get() == other->m_pText.Get();
         return m_pElement != nullptr && m_pElement.Get() == other->m_pElement.Get();
     }

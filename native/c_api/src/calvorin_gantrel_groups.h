@@ -25,9 +25,8 @@ struct TQlxPdfContent_Group : TModelChild<TQlxPdfContent_Group> {
         const PDF::CObject* form = m_pGroup != nullptr ? m_pGroup->GetGroupObject().Get() : nullptr;
         return Crc32(0, &form, sizeof form);
     }
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfContent_Group* other) override {
+    bool Equals(CApiObject* other) override { return EqualsAs(this, other); }
+    bool IsEqualTo(TQlxPdfContent_Group* other) {
         return m_pGroup != nullptr && other->m_pGroup != nullptr && m_pGroup->Equals(other->m_pGroup.Get());
     }
 

@@ -3,9 +3,9 @@
 // Every handle class derives from CApiObject alone (directly or through one
 // of the single bases below), so a handle's address is that of its
 // CApiObject: the exports that take any handle (void*) rely on it.
-// A handle class that compares by value overrides Equals(CApiObject*) to call
-// the other object's Equals overload for its own type, and that overload;
-// every other handle is equal only to itself.
+// A handle class that compares by value overrides Equals(CApiObject*) with
+// EqualsAs and gives the comparison itself as IsEqualTo; every other handle
+// is equal only to itself.
 #pragma once
 
 #include <cstdint>
@@ -21,124 +21,6 @@
 #include "zidive/fdffile/fdffile.h"
 #include "zidive/gtl/gtlcontent.h"
 #include "zidive/gtl/gtldocument.h"
-
-// Every handle type, in the order of CApiObject's Equals overloads. A family
-// adds its class here and defines it with its functions.
-#define CVRN_CAPI_HANDLE_TYPES(X)               \
-    X(TQlxGeomReal_QuadrilateralList)           \
-    X(TQlxPdf_OptionalContentGroup)             \
-    X(TQlxPdf_OptionalContentGroupList)         \
-    X(TQlxPdf_PageList)                         \
-    X(TQlxPdfForms_FieldNodeMap)                \
-    X(TQlxPdfAnnots_AnnotationList)             \
-    X(TQlxPdfForms_WidgetList)                  \
-    X(TQlxPdfForms_SignatureFieldList)          \
-    X(TQlxPdf_FileReferenceList)                \
-    X(TQlxPdfStructure_RoleMap)                 \
-    X(TQlxPdfStructure_Node)                    \
-    X(TQlxPdfStructure_NodeList)                \
-    X(TQlxPdfStructure_Tree)                    \
-    X(TQlxPdfNav_ViewerSettings)                \
-    X(TQlxPdf_Document)                         \
-    X(TQlxPdf_Page)                             \
-    X(TQlxPdfContent_ImageBase)                 \
-    X(TQlxPdfContent_OptionalContentMembership) \
-    X(TQlxPdfContent_CreatedFont)               \
-    X(TQlxPdfContent_ExtractedFont)             \
-    X(TQlxPdfContent_Group)                     \
-    X(TQlxPdfContent_ColorSpace)                \
-    X(TQlxPdfContent_DeviceGrayColorSpace)      \
-    X(TQlxPdfContent_DeviceRgbColorSpace)       \
-    X(TQlxPdfContent_DeviceCmykColorSpace)      \
-    X(TQlxPdfContent_CalibratedGrayColorSpace)  \
-    X(TQlxPdfContent_CalibratedRgbColorSpace)   \
-    X(TQlxPdfContent_LabColorSpace)             \
-    X(TQlxPdfContent_IccBasedColorSpace)        \
-    X(TQlxPdfContent_IndexedColorSpace)         \
-    X(TQlxPdfContent_SeparationColorSpace)      \
-    X(TQlxPdfContent_NChannelColorSpace)        \
-    X(TQlxPdf_Metadata)                         \
-    X(TQlx_StringMap)                           \
-    X(TQlxPdfContent_Subpath)                   \
-    X(TQlxPdfContent_Path)                      \
-    X(TQlxGeomReal_AffineTransform)             \
-    X(TQlxPdfAnnots_Annotation)                 \
-    X(TQlxPdfForms_Widget)                      \
-    X(TQlxPdfNav_Link)                          \
-    X(TQlxPdfNav_LinkList)                      \
-    X(TQlxPdfNav_InternalLink)                  \
-    X(TQlxPdfNav_WebLink)                       \
-    X(TQlxPdfNav_EmbeddedPdfLink)               \
-    X(TQlxPdf_Encryption)                       \
-    X(TQlxPdfContent_Transparency)              \
-    X(TQlxPdfContent_Stroke)                    \
-    X(TQlxPdfContent_Fill)                      \
-    X(TQlxPdf_PageCopyOptions)                  \
-    X(TQlxPdfNav_OutlineCopyOptions)            \
-    X(TQlxPdfAnnots_MarkupInfo)                 \
-    X(TQlxPdfAnnots_MarkupInfoList)             \
-    X(TQlxPdfAnnots_Popup)                      \
-    X(TQlxPdfAnnots_MarkupAnnotation)           \
-    X(TQlxPdfAnnots_StickyNote)                 \
-    X(TQlxPdfAnnots_FileAttachment)             \
-    X(TQlxPdfAnnots_TextStamp)                  \
-    X(TQlxPdfAnnots_CustomStamp)                \
-    X(TQlxPdfAnnots_FreeText)                   \
-    X(TQlxPdfAnnots_DrawingAnnotation)          \
-    X(TQlxPdfAnnots_LineAnnotation)             \
-    X(TQlxPdfAnnots_InkAnnotation)              \
-    X(TQlxPdfAnnots_PolyLineAnnotation)         \
-    X(TQlxPdfAnnots_PolygonAnnotation)          \
-    X(TQlxPdfAnnots_RectangleAnnotation)        \
-    X(TQlxPdfAnnots_EllipseAnnotation)          \
-    X(TQlxPdfAnnots_TextMarkup)                 \
-    X(TQlxPdfAnnots_Highlight)                  \
-    X(TQlxPdfAnnots_Underline)                  \
-    X(TQlxPdfAnnots_StrikeThrough)              \
-    X(TQlxPdfAnnots_Squiggly)                   \
-    X(TQlxPdfAnnots_TextInsert)                 \
-    X(TQlxPdfForms_FieldNode)                   \
-    X(TQlxPdfForms_SubForm)                     \
-    X(TQlxPdfForms_Field)                       \
-    X(TQlxPdfForms_TextField)                   \
-    X(TQlxPdfForms_GeneralTextField)            \
-    X(TQlxPdfForms_CombTextField)               \
-    X(TQlxPdfForms_PushButton)                  \
-    X(TQlxPdfForms_CheckBox)                    \
-    X(TQlxPdfForms_RadioButton)                 \
-    X(TQlxPdfForms_RadioButtonList)             \
-    X(TQlxPdfForms_RadioButtonGroup)            \
-    X(TQlxPdfForms_ChoiceItem)                  \
-    X(TQlxPdfForms_ChoiceItemList)              \
-    X(TQlxPdfForms_ChoiceField)                 \
-    X(TQlxPdfForms_ListBox)                     \
-    X(TQlxPdfForms_ComboBox)                    \
-    X(TQlxPdfForms_SignatureField)              \
-    X(TQlxPdf_FileReference)                    \
-    X(TQlxPdfContent_ContentGenerator)          \
-    X(TQlxPdfContent_PathGenerator)             \
-    X(TQlxPdfContent_TextGenerator)             \
-    X(TQlxPdfContent_Content)                   \
-    X(TQlxPdfContent_Paint)                     \
-    X(TQlxPdfContent_Glyph)                     \
-    X(TQlxPdfContent_TextFragment)              \
-    X(TQlxPdfContent_Text)                      \
-    X(TQlxPdfContent_ContentElement)            \
-    X(TQlxPdfContent_TextElement)               \
-    X(TQlxPdfContent_GroupElement)              \
-    X(TQlxPdfContent_PathElement)               \
-    X(TQlxPdfContent_ImageElement)              \
-    X(TQlxPdfContent_ImageMaskElement)          \
-    X(TQlxPdfContent_ShadingElement)            \
-    X(TQlxPdfContent_ContentExtractor)          \
-    X(TQlxPdfContent_ContentExtractorIterator)  \
-    X(TQlxPdfNav_OutlineItem)                   \
-    X(TQlxPdfNav_OutlineItemList)               \
-    X(TQlxPdfNav_Destination)
-
-#define CVRN_CAPI_DECLARE_HANDLE(T) struct T;
-CVRN_CAPI_HANDLE_TYPES(CVRN_CAPI_DECLARE_HANDLE)
-#undef CVRN_CAPI_DECLARE_HANDLE
 
 class CApiObject : public ZAZ::CAPIObject {
 public:
@@ -156,16 +38,22 @@ public:
     virtual std::uint32_t GetHashCode() const;
     // Identity, unless the class compares by value.
     virtual bool Equals(CApiObject* other) { return other == this; }
-#define CVRN_CAPI_EQUALS_OVERLOAD(T) \
-    virtual bool Equals(T*) {        \
-        return false;                \
-    }
-    CVRN_CAPI_HANDLE_TYPES(CVRN_CAPI_EQUALS_OVERLOAD)
-#undef CVRN_CAPI_EQUALS_OVERLOAD
 
     // Set when a close export gave back the caller's reference: a second
     // close of the handle (through another reference) is refused.
     bool m_bClosedByCaller = false;
+
+protected:
+    // The equality of a class Self that compares by value: other is equal to
+    // self when it is a Self too (of whatever class below Self) and its
+    // IsEqualTo(self) holds. The comparison is not virtual, so that the
+    // vtable of every handle class, and of every base while it is being
+    // constructed, carries no slot per compared type.
+    template <class Self>
+    static bool EqualsAs(Self* self, CApiObject* other) {
+        Self* same = dynamic_cast<Self*>(other);
+        return same != nullptr && same->IsEqualTo(self);
+    }
 };
 
 // A handle value as the object it designates; any value, checked or not.
@@ -328,9 +216,8 @@ struct TComparedModelChild : TModelChild<Self, kTest, Base> {
         const void* object = this->GetModelAddress();
         return Crc32(0, &object, sizeof object);
     }
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(static_cast<Self*>(this)); }
-    bool Equals(Self* other) override {
+    bool Equals(CApiObject* other) override { return CApiObject::EqualsAs(static_cast<Self*>(this), other); }
+    bool IsEqualTo(Self* other) {
         const void* object = this->GetModelAddress();
         if constexpr (kEmpty == TEmptyEquality::eDiffer)
             if (object == nullptr) return false;
@@ -348,9 +235,8 @@ struct TQlxPdf_Page : TModelChild<TQlxPdf_Page> {
     bool DoClose() override;
     // Pages over one page object are equal.
     std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdf_Page* other) override;
+    bool Equals(CApiObject* other) override { return EqualsAs(this, other); }
+    bool IsEqualTo(TQlxPdf_Page* other);
 
     ZAZ::CObjectPtr<PDF::GTL::CPage> m_pPage;
     static constexpr std::tuple kHeld{&TQlxPdf_Page::m_pPage};
@@ -399,9 +285,8 @@ struct TQlxPdf_Encryption : CApiObject {
     bool DoClose() override { return true; }
     // CRC-32 over the flags, then the owner's and the user's password units.
     std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdf_Encryption* other) override;
+    bool Equals(CApiObject* other) override { return EqualsAs(this, other); }
+    bool IsEqualTo(TQlxPdf_Encryption* other);
 
     TQlxPdf_Permission m_permissions;
     ZAZ::CBasicString<unsigned short> m_ownerPassword;
@@ -414,9 +299,8 @@ struct TQlxPdf_PageCopyOptions : CApiObject {
     bool DoClose() override { return true; }
     // CRC-32 over the twelve settings in field order, each as 4 bytes.
     std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdf_PageCopyOptions* other) override;
+    bool Equals(CApiObject* other) override { return EqualsAs(this, other); }
+    bool IsEqualTo(TQlxPdf_PageCopyOptions* other);
 
     // The defaults: copy everything, remove signed signatures, merge
     // conflicting fields, share identical resources.

@@ -23,9 +23,8 @@ struct TQlxPdfContent_ImageBase : CDocumentChild {
     }
     // Of the image object's address.
     std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfContent_ImageBase* other) override {
+    bool Equals(CApiObject* other) override { return EqualsAs(this, other); }
+    bool IsEqualTo(TQlxPdfContent_ImageBase* other) {
         return m_image && m_image.Get() == other->m_image.Get();
     }
 

@@ -34,9 +34,8 @@ struct TQlxPdfNav_OutlineCopyOptions : CApiObject {
     // CRC-32 over the flag as 0 or 1, then the strategy, each as 4 bytes
     // little-endian.
     std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfNav_OutlineCopyOptions* other) override {
+    bool Equals(CApiObject* other) override { return EqualsAs(this, other); }
+    bool IsEqualTo(TQlxPdfNav_OutlineCopyOptions* other) {
         return other->m_copyLogicalStructure == m_copyLogicalStructure &&
                other->m_namedDestinations == m_namedDestinations;
     }

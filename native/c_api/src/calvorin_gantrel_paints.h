@@ -70,9 +70,8 @@ struct TQlxPdfContent_Transparency : CApiObject {
     bool DoClose() override { return true; }
     // Over the blend mode's 4 bytes, then the alpha's 8.
     std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfContent_Transparency* other) override {
+    bool Equals(CApiObject* other) override { return EqualsAs(this, other); }
+    bool IsEqualTo(TQlxPdfContent_Transparency* other) {
         return m_alpha == other->m_alpha && m_blendMode == other->m_blendMode;
     }
 

@@ -17,7 +17,7 @@ std::uint32_t TQlxPdfContent_Path::GetHashCode() const {
     return Crc32(0, &extracted, sizeof extracted);
 }
 
-bool TQlxPdfContent_Path::Equals(TQlxPdfContent_Path* other) {
+bool TQlxPdfContent_Path::IsEqualTo(TQlxPdfContent_Path* other) {
     if (m_pExtracted != nullptr || other->m_pExtracted != nullptr)
         return m_pExtracted.Get() == other->m_pExtracted.Get();
     return m_path == other->m_path;

@@ -25,10 +25,9 @@ struct TQlxPdfContent_Path : CApiObject {
     }
     // 0 for a built path, else of the extracted path's address.
     std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
+    bool Equals(CApiObject* other) override { return EqualsAs(this, other); }
     // The same extracted path, or (neither having one) equal built paths.
-    bool Equals(TQlxPdfContent_Path* other) override;
+    bool IsEqualTo(TQlxPdfContent_Path* other);
 
     // Most paths drawn through the interface are a few shapes long.
     static constexpr int kInitialPoints = 32;

@@ -76,7 +76,7 @@ std::optional<std::vector<unsigned short>> Utf16Of(const std::string& text) {
 
 // ---- Handles ----------------------------------------------------------------------
 
-bool TQlxPdfStructure_NodeList::Equals(TQlxPdfStructure_NodeList* other) {
+bool TQlxPdfStructure_NodeList::IsEqualTo(TQlxPdfStructure_NodeList* other) {
     if (other->m_children.size() != m_children.size()) return false;
     for (std::size_t i = 0; i < m_children.size(); ++i)
         if (IdentityOf(m_children[i].dictionary()) != IdentityOf(other->m_children[i].dictionary()))

@@ -55,10 +55,9 @@ struct TQlxPdfStructure_Node : CDocumentChild {
         m_pDocument = nullptr;
         return true;
     }
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
+    bool Equals(CApiObject* other) override { return EqualsAs(this, other); }
     // Over the same element, or the same root: an element is never a root.
-    bool Equals(TQlxPdfStructure_Node* other) override {
+    bool IsEqualTo(TQlxPdfStructure_Node* other) {
         return m_owner.index() != 0 && m_owner.index() == other->m_owner.index() &&
                IdentityOf(m_owner) == IdentityOf(other->m_owner);
     }
@@ -85,10 +84,9 @@ struct TQlxPdfStructure_NodeList : CDocumentChild {
         m_pDocument = nullptr;
         return true;
     }
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
+    bool Equals(CApiObject* other) override { return EqualsAs(this, other); }
     // The same elements in the same order, whoever owns them.
-    bool Equals(TQlxPdfStructure_NodeList* other) override;
+    bool IsEqualTo(TQlxPdfStructure_NodeList* other);
 
     void ReadChildren();
 
@@ -100,9 +98,8 @@ struct TQlxPdfStructure_RoleMap : TModelChild<TQlxPdfStructure_RoleMap> {
     TQlxPdfStructure_RoleMap(TQlxPdf_Document* document, PDF::CObjectPtr map)
         : TModelChild(document), m_pMap(std::move(map)) {}
 
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfStructure_RoleMap* other) override { return other->m_pMap.Get() == m_pMap.Get(); }
+    bool Equals(CApiObject* other) override { return EqualsAs(this, other); }
+    bool IsEqualTo(TQlxPdfStructure_RoleMap* other) { return other->m_pMap.Get() == m_pMap.Get(); }
 
     // The dictionary itself, never a reference to it: positions are its own.
     PDF::CObjectPtr m_pMap;

@@ -122,7 +122,7 @@ std::uint32_t TQlxPdfContent_Glyph::GetHashCode() const {
     return Crc32(crc, static_cast<const unsigned short*>(m_text), m_text.size() * sizeof(unsigned short));
 }
 
-bool TQlxPdfContent_Glyph::Equals(TQlxPdfContent_Glyph* other) {
+bool TQlxPdfContent_Glyph::IsEqualTo(TQlxPdfContent_Glyph* other) {
     return m_glyph.m_dPosition == other->m_glyph.m_dPosition && m_glyph.m_dWidth == other->m_glyph.m_dWidth &&
            m_text.size() == other->m_text.size() &&
            std::equal(static_cast<const unsigned short*>(m_text),

@@ -33,9 +33,8 @@ struct TQlxPdfContent_Glyph : CApiObject {
     bool DoClose() override { return true; }
     // Over the values compared, so that equal glyphs hash alike.
     std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfContent_Glyph* other) override;
+    bool Equals(CApiObject* other) override { return EqualsAs(this, other); }
+    bool IsEqualTo(TQlxPdfContent_Glyph* other);
 
     PDF::Edit::CTextFragment::TGlyph m_glyph;
     ZAZ::CBasicString<unsigned short> m_text;

@@ -120,7 +120,7 @@ std::uint32_t TQlxPdfNav_ViewerSettings::GetHashCode() const {
     return Crc32(0, &own, sizeof own);
 }
 
-bool TQlxPdfNav_ViewerSettings::Equals(TQlxPdfNav_ViewerSettings* other) {
+bool TQlxPdfNav_ViewerSettings::IsEqualTo(TQlxPdfNav_ViewerSettings* other) {
     if (m_pOwn != nullptr || other->m_pOwn != nullptr) return m_pOwn.Get() == other->m_pOwn.Get();
     return m_pDocument == other->m_pDocument;
 }

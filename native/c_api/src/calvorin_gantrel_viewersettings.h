@@ -21,9 +21,8 @@ struct TQlxPdfNav_ViewerSettings : CDocumentChild {
     }
     // Of the own dictionary's address, else the document's hash code.
     std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfNav_ViewerSettings* other) override;
+    bool Equals(CApiObject* other) override { return EqualsAs(this, other); }
+    bool IsEqualTo(TQlxPdfNav_ViewerSettings* other);
 
     // The dictionary the settings are in: the own one, else the catalog of
     // the document as it is now; null for a document without catalog.

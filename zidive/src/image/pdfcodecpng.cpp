@@ -3,11 +3,13 @@
 #include <png.h>
 
 #include <cmath>
+#include <csetjmp>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "image/pdfpackedsamples.h"
+#include "radeze/bsedynlib.h"
 #include "radeze/bseerror.h"
 #include "radeze/bselog.h"
 #include "zidive/image/pdfimage.h"
@@ -35,11 +37,68 @@ struct TPngState {
 
 namespace {
 
+// libpng is loaded by its soname on the first PNG file read or written
+// instead of linked, so that hosts that never meet one do not load it at
+// start; without it no PNG file opens or is created.
+#define CVRN_LIBPNG_FUNCTIONS(F)      \
+    F(png_calloc)                     \
+    F(png_create_info_struct)         \
+    F(png_create_read_struct)         \
+    F(png_create_write_struct)        \
+    F(png_destroy_read_struct)        \
+    F(png_destroy_write_struct)       \
+    F(png_error)                      \
+    F(png_free)                       \
+    F(png_get_IHDR)                   \
+    F(png_get_PLTE)                   \
+    F(png_get_error_ptr)              \
+    F(png_get_io_ptr)                 \
+    F(png_get_pHYs)                   \
+    F(png_get_rowbytes)               \
+    F(png_get_valid)                  \
+    F(png_longjmp)                    \
+    F(png_malloc)                     \
+    F(png_read_image)                 \
+    F(png_read_info)                  \
+    F(png_read_update_info)           \
+    F(png_set_IHDR)                   \
+    F(png_set_PLTE)                   \
+    F(png_set_crc_action)             \
+    F(png_set_expand_gray_1_2_4_to_8) \
+    F(png_set_interlace_handling)     \
+    F(png_set_longjmp_fn)             \
+    F(png_set_pHYs)                   \
+    F(png_set_read_fn)                \
+    F(png_set_sig_bytes)              \
+    F(png_set_strip_16)               \
+    F(png_set_tRNS)                   \
+    F(png_set_tRNS_to_alpha)          \
+    F(png_set_text)                   \
+    F(png_set_user_limits)            \
+    F(png_set_write_fn)               \
+    F(png_write_end)                  \
+    F(png_write_info)                 \
+    F(png_write_rows)
+
+CVRN_LOADED_FUNCTION_TABLE(TLibPng, CVRN_LIBPNG_SONAME, ZAZ::Logging::sz_Zidive, CVRN_LIBPNG_FUNCTIONS);
+
+// libpng's functions, where a structure of libpng proves them loaded.
+const TLibPng& LibPng() {
+    return *ZAZ::LoadedFunctions<TLibPng>();
+}
+
+// The return point of libpng's longjmp for png, as png_jmpbuf names it.
+std::jmp_buf& JumpBuffer(png_structp png) {
+    return *LibPng().png_set_longjmp_fn(png, std::longjmp, sizeof(std::jmp_buf));
+}
+
 constexpr TPDFErrorCode kPngError = 0x8A0F0000;
 constexpr TPDFErrorCode kPngWarning = 0x0A0F8000;
 
-// The PNG signature's first bytes, which tell the format.
+// The PNG signature's first bytes, which tell the format (compared here, so
+// that telling it loads no libpng).
 constexpr int kSignatureBytes = 4;
+constexpr png_byte kSignature[kSignatureBytes] = {0x89, 'P', 'N', 'G'};
 constexpr double kMetresPerInch = 0.0254;
 // Four-byte integers of PNG files stop at 2^31 - 1.
 constexpr unsigned long kMaxPngField = 0x7FFFFFFF;
@@ -50,14 +109,14 @@ constexpr char kAuthor[] = "Calvorin AG";
 constexpr char kDescription[] = "https://www.calvorin.com";
 
 void ReportPngMessage(png_structp png, TPDFErrorCode code, const char* message) {
-    auto* context = static_cast<ZAZ::IErrorContext*>(png_get_error_ptr(png));
+    auto* context = static_cast<ZAZ::IErrorContext*>(LibPng().png_get_error_ptr(png));
     ZAZ::IErrorContext::ReportError(context, new ZAZ::CError(code, "msg", message != nullptr ? message : ""));
 }
 
 // The callbacks installed into libpng.
 void user_error_fn(png_structp png, png_const_charp message) {
     ReportPngMessage(png, kPngError, message);
-    png_longjmp(png, 1);
+    LibPng().png_longjmp(png, 1);
 }
 
 void user_warning_fn(png_structp png, png_const_charp message) {
@@ -65,18 +124,19 @@ void user_warning_fn(png_structp png, png_const_charp message) {
 }
 
 void user_read_fn(png_structp png, png_bytep data, png_size_t length) {
-    auto* input = static_cast<ZAZ::CBufferedInputStream*>(png_get_io_ptr(png));
-    if (input->ReadAll(data, static_cast<unsigned long>(length)) != length) png_error(png, "Read error.");
+    auto* input = static_cast<ZAZ::CBufferedInputStream*>(LibPng().png_get_io_ptr(png));
+    if (input->ReadAll(data, static_cast<unsigned long>(length)) != length)
+        LibPng().png_error(png, "Read error.");
 }
 
 void user_write_fn(png_structp png, png_bytep data, png_size_t length) {
-    auto* output = static_cast<ZAZ::CBufferedOutputStream*>(png_get_io_ptr(png));
-    if (!output->WriteAll(data, static_cast<unsigned long>(length))) png_error(png, "Write error.");
+    auto* output = static_cast<ZAZ::CBufferedOutputStream*>(LibPng().png_get_io_ptr(png));
+    if (!output->WriteAll(data, static_cast<unsigned long>(length))) LibPng().png_error(png, "Write error.");
 }
 
 void user_flush_fn(png_structp png) {
-    auto* output = static_cast<ZAZ::CBufferedOutputStream*>(png_get_io_ptr(png));
-    if (!output->Flush()) png_error(png, "Write error.");
+    auto* output = static_cast<ZAZ::CBufferedOutputStream*>(LibPng().png_get_io_ptr(png));
+    if (!output->Flush()) LibPng().png_error(png, "Write error.");
 }
 
 // What the header of a file says, as the codec's page takes it.
@@ -94,10 +154,10 @@ struct TPngPage {
 
 // The transformations of a gray, RGB or palette page with transparency.
 void ExpandTransparency(png_structp png, int colorType, TPngPage& page) {
-    png_set_tRNS_to_alpha(png);
+    LibPng().png_set_tRNS_to_alpha(png);
     if (colorType == PNG_COLOR_TYPE_GRAY) {
         if (page.bits < 8) {
-            png_set_expand_gray_1_2_4_to_8(png);
+            LibPng().png_set_expand_gray_1_2_4_to_8(png);
             page.bits = 8;
         }
         page.colorSpace = eColorGrayAlpha;
@@ -123,7 +183,7 @@ void TakeColorType(png_structp png, png_infop info, int colorType, TPngPage& pag
         case PNG_COLOR_TYPE_PALETTE:
             page.colorSpace = eColorIndexed;
             page.components = 1;
-            png_get_PLTE(png, info, &page.palette, &page.paletteSize);
+            LibPng().png_get_PLTE(png, info, &page.palette, &page.paletteSize);
             break;
         case PNG_COLOR_TYPE_GRAY_ALPHA:
             page.colorSpace = eColorGrayAlpha;
@@ -138,7 +198,7 @@ void TakeColorType(png_structp png, png_infop info, int colorType, TPngPage& pag
 void TakeResolution(png_structp png, png_infop info, TPngPage& page) {
     png_uint_32 x = 0, y = 0;
     int unit = PNG_RESOLUTION_UNKNOWN;
-    if (png_get_pHYs(png, info, &x, &y, &unit) == 0 || unit != PNG_RESOLUTION_METER) return;
+    if (LibPng().png_get_pHYs(png, info, &x, &y, &unit) == 0 || unit != PNG_RESOLUTION_METER) return;
     page.resolution = true;
     page.xDPI = x * kMetresPerInch;
     page.yDPI = y * kMetresPerInch;
@@ -149,27 +209,27 @@ void TakeResolution(png_structp png, png_infop info, TPngPage& page) {
 bool ReadHeader(TPngState* state, TPngPage* page) {
     png_structp png = state->png;
     png_infop info = state->info;
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_read_info(png, info);
+    if (setjmp(JumpBuffer(png))) return false;
+    LibPng().png_read_info(png, info);
     int colorType = 0, interlace = 0;
-    png_get_IHDR(png, info, &page->width, &page->height, &page->bits, &colorType, &interlace, nullptr,
-                 nullptr);
-    if (png_get_valid(png, info, PNG_INFO_tRNS) != 0)
+    LibPng().png_get_IHDR(png, info, &page->width, &page->height, &page->bits, &colorType, &interlace,
+                          nullptr, nullptr);
+    if (LibPng().png_get_valid(png, info, PNG_INFO_tRNS) != 0)
         ExpandTransparency(png, colorType, *page);
     else
         TakeColorType(png, info, colorType, *page);
     TakeResolution(png, info, *page);
     if (page->colorSpace != eColorGray && page->bits > 8) {
         page->bits = 8;
-        png_set_strip_16(png);
+        LibPng().png_set_strip_16(png);
     }
-    page->fileRowBytes = png_get_rowbytes(png, info);
+    page->fileRowBytes = LibPng().png_get_rowbytes(png, info);
     // Damaged image data are used with a warning; damaged ancillary chunks
     // are dropped with one.
-    png_set_crc_action(png, PNG_CRC_WARN_USE, PNG_CRC_WARN_DISCARD);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    state->rowBytes = png_get_rowbytes(png, info);
+    LibPng().png_set_crc_action(png, PNG_CRC_WARN_USE, PNG_CRC_WARN_DISCARD);
+    LibPng().png_set_interlace_handling(png);
+    LibPng().png_read_update_info(png, info);
+    state->rowBytes = LibPng().png_get_rowbytes(png, info);
     return true;
 }
 
@@ -177,51 +237,55 @@ bool ReadHeader(TPngState* state, TPngPage* page) {
 // error (the rows allocated stay for FreeRows).
 bool ReadImage(TPngState* state, png_uint_32 height) {
     png_structp png = state->png;
-    if (setjmp(png_jmpbuf(png))) return false;
-    state->rows = static_cast<png_bytepp>(png_calloc(png, height * sizeof(png_bytep)));
+    if (setjmp(JumpBuffer(png))) return false;
+    state->rows = static_cast<png_bytepp>(LibPng().png_calloc(png, height * sizeof(png_bytep)));
     for (png_uint_32 y = 0; y < height; ++y) {
         // Left uncleared but for the last byte, whose padding bits libpng
         // keeps: it writes every row before the image counts as read, and
         // memory that no data reach is never touched.
-        state->rows[y] = static_cast<png_bytep>(png_malloc(png, state->rowBytes));
+        state->rows[y] = static_cast<png_bytep>(LibPng().png_malloc(png, state->rowBytes));
         if (state->rowBytes > 0) state->rows[y][state->rowBytes - 1] = 0;
         state->rowCount = y + 1;
     }
-    png_read_image(png, state->rows);
+    LibPng().png_read_image(png, state->rows);
     return true;
 }
 
 void FreeRows(TPngState* state) {
     if (state->rows == nullptr) return;
-    for (png_uint_32 y = 0; y < state->rowCount; ++y) png_free(state->png, state->rows[y]);
-    png_free(state->png, state->rows);
+    for (png_uint_32 y = 0; y < state->rowCount; ++y) LibPng().png_free(state->png, state->rows[y]);
+    LibPng().png_free(state->png, state->rows);
     state->rows = nullptr;
     state->rowCount = 0;
 }
 
 bool CreateRead(TPngState* state, ZAZ::IErrorContext* context, ZAZ::CBufferedInputStream* input) {
-    state->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, context, user_error_fn, user_warning_fn);
+    if (!ZAZ::LoadedFunctions<TLibPng>()) return false;
+    state->png =
+        LibPng().png_create_read_struct(PNG_LIBPNG_VER_STRING, context, user_error_fn, user_warning_fn);
     if (state->png == nullptr) return false;
     state->reading = true;
-    if (setjmp(png_jmpbuf(state->png))) return false;
-    state->info = png_create_info_struct(state->png);
+    if (setjmp(JumpBuffer(state->png))) return false;
+    state->info = LibPng().png_create_info_struct(state->png);
     if (state->info == nullptr) return false;
     // No side longer than a PDF image's; the page's pixels are checked
     // against the budget before anything is allocated for them.
-    png_set_user_limits(state->png, kMaxImageSide, kMaxImageSide);
-    png_set_read_fn(state->png, input, user_read_fn);
-    png_set_sig_bytes(state->png, kSignatureBytes);
+    LibPng().png_set_user_limits(state->png, kMaxImageSide, kMaxImageSide);
+    LibPng().png_set_read_fn(state->png, input, user_read_fn);
+    LibPng().png_set_sig_bytes(state->png, kSignatureBytes);
     return true;
 }
 
 bool CreateWrite(TPngState* state, ZAZ::IErrorContext* context, ZAZ::CBufferedOutputStream* output) {
-    state->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, context, user_error_fn, user_warning_fn);
+    if (!ZAZ::LoadedFunctions<TLibPng>()) return false;
+    state->png =
+        LibPng().png_create_write_struct(PNG_LIBPNG_VER_STRING, context, user_error_fn, user_warning_fn);
     if (state->png == nullptr) return false;
     state->writing = true;
-    if (setjmp(png_jmpbuf(state->png))) return false;
-    state->info = png_create_info_struct(state->png);
+    if (setjmp(JumpBuffer(state->png))) return false;
+    state->info = LibPng().png_create_info_struct(state->png);
     if (state->info == nullptr) return false;
-    png_set_write_fn(state->png, output, user_write_fn, user_flush_fn);
+    LibPng().png_set_write_fn(state->png, output, user_write_fn, user_flush_fn);
     return true;
 }
 
@@ -242,21 +306,21 @@ struct TPngWrite {
 bool WriteHeader(TPngState* state, const TPngWrite* page) {
     png_structp png = state->png;
     png_infop info = state->info;
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_set_IHDR(png, info, page->width, page->height, page->bits, page->colorType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (setjmp(JumpBuffer(png))) return false;
+    LibPng().png_set_IHDR(png, info, page->width, page->height, page->bits, page->colorType,
+                          PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (page->palette != nullptr) {
         state->palette = static_cast<png_colorp>(
-            png_malloc(png, static_cast<png_alloc_size_t>(page->paletteSize) * sizeof(png_color)));
+            LibPng().png_malloc(png, static_cast<png_alloc_size_t>(page->paletteSize) * sizeof(png_color)));
         for (int i = 0; i < page->paletteSize; ++i) {
             state->palette[i].red = page->palette[3 * i];
             state->palette[i].green = page->palette[3 * i + 1];
             state->palette[i].blue = page->palette[3 * i + 2];
         }
-        png_set_PLTE(png, info, state->palette, page->paletteSize);
+        LibPng().png_set_PLTE(png, info, state->palette, page->paletteSize);
     }
     if (page->alphaCount > 0)
-        png_set_tRNS(png, info, const_cast<png_bytep>(page->alpha), page->alphaCount, nullptr);
+        LibPng().png_set_tRNS(png, info, const_cast<png_bytep>(page->alpha), page->alphaCount, nullptr);
     png_text texts[3] = {};
     texts[0].compression = PNG_TEXT_COMPRESSION_NONE;
     texts[0].key = const_cast<png_charp>("Title");
@@ -267,31 +331,31 @@ bool WriteHeader(TPngState* state, const TPngWrite* page) {
     texts[2].compression = PNG_TEXT_COMPRESSION_zTXt;
     texts[2].key = const_cast<png_charp>("Description");
     texts[2].text = const_cast<png_charp>(kDescription);
-    png_set_text(png, info, texts, 3);
+    LibPng().png_set_text(png, info, texts, 3);
     if (page->xPerMetre > 0 && page->yPerMetre > 0)
-        png_set_pHYs(png, info, page->xPerMetre, page->yPerMetre, PNG_RESOLUTION_METER);
-    png_write_info(png, info);
+        LibPng().png_set_pHYs(png, info, page->xPerMetre, page->yPerMetre, PNG_RESOLUTION_METER);
+    LibPng().png_write_info(png, info);
     return true;
 }
 
 bool WriteRow(TPngState* state, const unsigned char* data) {
     png_structp png = state->png;
-    if (setjmp(png_jmpbuf(png))) return false;
+    if (setjmp(JumpBuffer(png))) return false;
     auto row = const_cast<png_bytep>(data);
-    png_write_rows(png, &row, 1);
+    LibPng().png_write_rows(png, &row, 1);
     return true;
 }
 
 bool WriteEnd(TPngState* state) {
     png_structp png = state->png;
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_write_end(png, state->info);
+    if (setjmp(JumpBuffer(png))) return false;
+    LibPng().png_write_end(png, state->info);
     return true;
 }
 
 void FreePalette(TPngState* state) {
     if (state->palette == nullptr) return;
-    png_free(state->png, state->palette);
+    LibPng().png_free(state->png, state->palette);
     state->palette = nullptr;
 }
 
@@ -299,14 +363,14 @@ void Destroy(TPngState* state) {
     FreeRows(state);
     FreePalette(state);
     png_infopp info = state->info != nullptr ? &state->info : nullptr;
-    if (state->reading) png_destroy_read_struct(&state->png, info, nullptr);
-    if (state->writing) png_destroy_write_struct(&state->png, info);
+    if (state->reading) LibPng().png_destroy_read_struct(&state->png, info, nullptr);
+    if (state->writing) LibPng().png_destroy_write_struct(&state->png, info);
 }
 
 bool HasSignature(ZAZ::CBufferedInputStream* stream) {
     png_byte bytes[kSignatureBytes] = {};
     return stream->ReadAll(bytes, kSignatureBytes) == kSignatureBytes &&
-           png_sig_cmp(bytes, 0, kSignatureBytes) == 0;
+           std::memcmp(bytes, kSignature, kSignatureBytes) == 0;
 }
 
 // The PNG colour type of a colour model; -1 for a model PNG cannot hold.
