@@ -9,7 +9,12 @@
 # cannot refuse a relative include, which is found beside the including file:
 # each folder's build runs this script with that folder as its argument.
 #
-# Usage: check-layers.sh [folder...]   (no folder: every tracked zidive file)
+# The folders outside zidive that it builds on, and the Java binding, which
+# reaches the library through the C interface only, include none of zidive's
+# headers, in any of these forms.
+#
+# Usage: check-layers.sh [folder...]   (no folder: every tracked file of
+# zidive and of the folders outside it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,10 +34,8 @@ done < <(sed -nE 's/^cvrn_layer_reaches_up\(zidive [a-z]+ (\S+) ([a-z ]+)\)$/\1 
 # Libraries outside zidive that any folder may include.
 declare -A outside=([radeze]=1 [cvrntiff]=1 [cvrnxml]=1 [cvrnxmp]=1 [cvrndoc]=1 [cvrnsig]=1)
 
-# Folders built apart from the layers, for the Java binding's natives: each
-# sees its own headers and the libraries outside zidive only, and no layer
-# sees it.
-declare -A apart=([jcommon]=1)
+# Folders outside zidive that see none of it.
+declare -A unseeing=([radeze]=1 [libtiff]=1 [libxml]=1 [libxmp]=1 [libdoc]=1 [libsig]=1 [native/java]=1)
 
 # The zidive folder a resolved path lies in, or nothing.
 folder_of() {
@@ -42,11 +45,20 @@ folder_of() {
 
 if [ $# -gt 0 ]; then
   for folder in "$@"; do
-    [ -n "${rank[$folder]:-}" ] || { echo "check-layers: '$folder' is not in the layer list" >&2; exit 2; }
+    [ -n "${rank[$folder]:-}${unseeing[$folder]:-}" ] ||
+      { echo "check-layers: '$folder' is neither in the layer list nor outside zidive" >&2; exit 2; }
   done
-  files() { for folder in "$@"; do find "zidive/src/$folder" "zidive/include/zidive/$folder" -type f 2>/dev/null; done; }
+  files() {
+    for folder in "$@"; do
+      if [ -n "${unseeing[$folder]:-}" ]; then
+        find "$folder" -type f
+      else
+        find "zidive/src/$folder" "zidive/include/zidive/$folder" -type f 2>/dev/null
+      fi
+    done
+  }
 else
-  files() { git ls-files 'zidive/src/*/*' 'zidive/include/zidive/*/*'; }
+  files() { git ls-files 'zidive/src/*/*' 'zidive/include/zidive/*/*' "${!unseeing[@]}"; }
 fi
 
 status=0
@@ -54,9 +66,34 @@ report() {
   echo "$1"
   status=1
 }
+# The includes of file, each as written with its quotes.
+includes_of() {
+  sed -nE 's/^\s*#\s*include\s*(<[^>]+>|"[^"]+").*/\1/p' "$1"
+}
+
+# Reports each include of file, a file outside zidive, that reaches one of
+# zidive's headers.
+check_unseeing() {
+  local file=$1 dir include quote path
+  dir=$(dirname "$file")
+  while IFS= read -r include; do
+    quote=${include:0:1}
+    path=${include:1:-1}
+    if [ "$quote" = '"' ] && { [[ $path == .* ]] || [ -e "$dir/$path" ]; }; then
+      [[ $(realpath -m --relative-to=. "$dir/$path") != zidive/* ]] || report "$file: includes $include, a header of zidive"
+    elif [[ $path == zidive/* ]] || { [ "$quote" = '"' ] && [ -n "${rank[${path%%/*}]:-}" ]; }; then
+      report "$file: includes $include, a header of zidive"
+    fi
+  done < <(includes_of "$file")
+}
+
 while IFS= read -r file; do
+  if [[ $file != zidive/* ]]; then
+    check_unseeing "$file"
+    continue
+  fi
   from=$(folder_of "$file")
-  [ -n "${rank[$from]:-}${apart[$from]:-}" ] || { report "$file: folder '$from' is not in the layer list"; continue; }
+  [ -n "${rank[$from]:-}" ] || { report "$file: folder '$from' is not in the layer list"; continue; }
   dir=$(dirname "$file")
   while IFS= read -r include; do
     quote=${include:0:1}
@@ -69,24 +106,20 @@ while IFS= read -r file; do
     elif [[ $path == zidive/*/* ]]; then
       to=${path#zidive/}
       to=${to%%/*}
-      [ -n "${rank[$to]:-}${apart[$to]:-}" ] || { report "$file: includes from unknown folder 'zidive/$to'"; continue; }
+      [ -n "${rank[$to]:-}" ] || { report "$file: includes from unknown folder 'zidive/$to'"; continue; }
     elif [[ $path == */* ]]; then
       to=${path%%/*}
       [ -z "${outside[$to]:-}" ] || continue
-      if [ -z "${rank[$to]:-}${apart[$to]:-}" ]; then
+      if [ -z "${rank[$to]:-}" ]; then
         [ "$quote" = '<' ] || report "$file: includes from unknown folder '$to'"
         continue
       fi
     fi
     [ -n "$to" ] || continue
-    if [ -n "${apart[$from]:-}${apart[$to]:-}" ]; then
-      [ "$to" = "$from" ] || report "$file: includes $include, across the folder apart '${apart[$from]:+$from}${apart[$to]:+$to}'"
-      continue
-    fi
     (( rank[$to] <= rank[$from] )) && continue
     [ -n "${allowed["$file $to"]:-}" ] && continue
     report "$file: includes $include, from '$to', a folder above '$from'"
-  done < <(sed -nE 's/^\s*#\s*include\s*(<[^>]+>|"[^"]+").*/\1/p' "$file")
+  done < <(includes_of "$file")
 done < <(files "$@" | grep -E '\.(cpp|h|inc)$')
-[ $status -eq 0 ] && echo "check-layers: every include of zidive${1:+ ($*)} runs down"
+[ $status -eq 0 ] && echo "check-layers: the includes${1:+ of $*} run down zidive's layers, and none from outside zidive reaches in"
 exit $status

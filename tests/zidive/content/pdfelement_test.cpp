@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "../../cvrndoc/texthelper_support.h"
 #include "cvrndoc/doccolorspaceimpl.h"
 #include "element_support.h"
+#include "font/texthelper_support.h"
 
 namespace PDF::Edit {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../../cvrndoc/texthelper_support.h"
+#include "font/texthelper_support.h"
 
 namespace PDF::Edit {
 namespace {

@@ -251,7 +251,8 @@ CParser::CParser(CFile* file, ZAZ::CBufferedInputStream* stream)
       m_pStream(stream),
       m_pScanner(std::make_unique<CScanner>(stream, this,
                                             file != nullptr ? file->GetValidateCompliance()->GetCode() : 0)),
-      m_pFile(file) {}
+      m_pFile(file),
+      m_pRecovery(file) {}
 
 CParser::CParser(CFile* file)
     : CParser(file, new ZAZ::CBufferedInputStream(file != nullptr ? file->GetInputStream() : nullptr, false,
@@ -702,7 +703,7 @@ CObjectPtr CParser::ParseReference() {
         if (number > kMaxCreatedObjectNumber) return CObjectPtr();
         return m_pFile->CreateObject(objectNumber, generationNumber, kNoObjectStream);
     }
-    if (!m_pFile->RecoverObject(objectNumber)) return CObjectPtr();
+    if (!m_pRecovery->RecoverObject(objectNumber)) return CObjectPtr();
     CObjectPtr recovered = m_pFile->GetObject(objectNumber, generationNumber);
     if (recovered != nullptr) {
         const CObjectNumberScope scope(m_nObjectNumber, objectNumber);

@@ -27,6 +27,7 @@ namespace PDF {
 class CByteRangeObject;
 class CFile;
 class CIndirectObject;
+class IObjectRecovery;
 class CSecurityHandler;
 class CXRefTable;
 
@@ -226,6 +227,9 @@ private:
     ZAZ::CBufferedInputStream* m_pStream;  // held by the scanner
     std::unique_ptr<CScanner> m_pScanner;
     CFile* m_pFile;
+    // The file's repair, for the objects its tables lack; null without a
+    // file.
+    IObjectRecovery* m_pRecovery;
     // Data of object streams and content streams is not offset by the
     // header: their positions count from their own beginning.
     bool m_bReadsFileInput = false;

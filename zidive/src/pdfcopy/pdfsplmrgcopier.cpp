@@ -224,6 +224,10 @@ void CSplMrgCopier::CopyItem(const CObjectPtr& inputHolder, const CObjectPtr& ou
         .CopyItem(inputHolder, outputHolder, key, this);
 }
 
+CObjectPtr CSplMrgCopier::GetOutputCopy(int number) const {
+    return GetOutputFile()->GetOutputObject(GetInputFile(), number);
+}
+
 const CContext* CSplMrgCopier::GetNextContext(const CContext* context, const char* key) const {
     if (context == nullptr || key == nullptr) return nullptr;
     for (; context->szKey != nullptr; ++context)

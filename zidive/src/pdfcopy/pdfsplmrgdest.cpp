@@ -6,11 +6,12 @@
 
 #include "document/pdfbtree.h"
 #include "object/pdfvalueaccess.h"
+#include "zidive/document/pdfdocument.h"
 #include "zidive/document/pdfnametree.h"
 #include "zidive/document/pdfnavigation.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
-#include "zidive/pdfcopy/pdfsplmrgcopier.h"
+#include "zidive/pdfcopy/pdfsplmrgdocument.h"
 
 namespace PDF {
 
@@ -335,19 +336,18 @@ std::string ReferenceName(const CObjectPtr& reference) {
 // Without copying named destinations, a reference by name that the input
 // defines becomes the explicit destination it stands for.
 void CDestinationManger::CopyItem(const CObjectPtr& inputHolder, const CObjectPtr& outputHolder,
-                                  const char* key, CSplMrgCopier* copier) {
+                                  const char* key, IDestinationCopier* copier) {
     const CObjectPtr value = Entry(inputHolder, key);
     const bool action = IsDictionary(value);
     CObjectPtr d = action ? Entry(value, "D") : value;
     CObjectPtr resolved;
     if (IsNamedReference(d)) {
-        resolved = copier->GetInputDocument()->GetDestination(d).GetObject();
-        if ((copier->GetCopyFlags() & CSplMrgCopier::kCopyNamedDestinations) == 0 && resolved != nullptr)
-            d = resolved;
+        resolved = copier->GetDestinationInput()->GetDestination(d).GetObject();
+        if (!copier->KeepsNamedDestinations() && resolved != nullptr) d = resolved;
     }
     ZAZ::CObjectPtr<COutputDest> destination;
     if (action) {
-        outputHolder->AddEntry(key, copier->Traverse(value, copier->GetGoToActionContext(), false));
+        outputHolder->AddEntry(key, copier->CopyGoToAction(value));
         destination = new CGoToOutputDest(m_pOutput, outputHolder, key, d);
     } else {
         destination = new CExplicitOutputDest(m_pOutput, outputHolder, key, d);
@@ -357,8 +357,8 @@ void CDestinationManger::CopyItem(const CObjectPtr& inputHolder, const CObjectPt
     else
         Place(destination, d, copier);
     // The destination and the action are copied anew for the next range.
-    if (IsNumbered(d)) copier->AddPerRangeAssociation(d->GetObjNumber());
-    if (value.Get() != d.Get() && IsNumbered(value)) copier->AddPerRangeAssociation(value->GetObjNumber());
+    if (IsNumbered(d)) copier->CopyAnewPerRange(d->GetObjNumber());
+    if (value.Get() != d.Get() && IsNumbered(value)) copier->CopyAnewPerRange(value->GetObjNumber());
 }
 
 // Only a direct number is an index: asking a numbered page whether it is one
@@ -416,17 +416,17 @@ CObjectPtr ElementPage(const CObjectPtr& element) {
 // in the space of the element's page; without the structure copied, it
 // names that page.
 void CDestinationManger::Place(const ZAZ::CObjectPtr<COutputDest>& destination, const CObjectPtr& d,
-                               CSplMrgCopier* copier) {
+                               IDestinationCopier* copier) {
     if (!IsArray(d)) {
         destination->RemoveDestination();
         return;
     }
-    const CObjectPtr page = DestinationPage(copier->GetInputDocument(), d);
+    const CObjectPtr page = DestinationPage(copier->GetDestinationInput(), d);
     if (!IsStructureElement(page)) {
         PlaceOnInputPage(destination, page, copier);
         return;
     }
-    if ((copier->GetCopyFlags() & CSplMrgCopier::kCopyLogicalStructure) == 0) {
+    if (!copier->CopiesLogicalStructure()) {
         PlaceOnInputPage(destination, ElementPage(page), copier);
         return;
     }
@@ -434,10 +434,9 @@ void CDestinationManger::Place(const ZAZ::CObjectPtr<COutputDest>& destination, 
         destination->RemoveDestination();
         return;
     }
-    const CObjectPtr copy =
-        copier->GetOutputFile()->GetOutputObject(copier->GetInputFile(), page->GetObjNumber());
+    const CObjectPtr copy = copier->GetOutputCopy(page->GetObjNumber());
     if (copy == nullptr) {
-        m_elementDests[copier->GetInputFileNo()][page->GetObjNumber()].push_back(destination);
+        m_elementDests[copier->GetDestinationInputNo()][page->GetObjNumber()].push_back(destination);
         return;
     }
     destination->SetStructureElement(copy);
@@ -445,9 +444,9 @@ void CDestinationManger::Place(const ZAZ::CObjectPtr<COutputDest>& destination, 
 }
 
 void CDestinationManger::SetStructureElementCopy(const CObjectPtr& inElement, const CObjectPtr& outElement,
-                                                 CSplMrgCopier* copier) {
+                                                 IDestinationCopier* copier) {
     if (m_elementDests.empty() || inElement == nullptr || outElement == nullptr) return;
-    const auto slot = m_elementDests.find(copier->GetInputFileNo());
+    const auto slot = m_elementDests.find(copier->GetDestinationInputNo());
     if (slot == m_elementDests.end()) return;
     const auto list = slot->second.find(inElement->GetObjNumber());
     if (list == slot->second.end()) return;
@@ -461,14 +460,13 @@ void CDestinationManger::SetStructureElementCopy(const CObjectPtr& inElement, co
 }
 
 void CDestinationManger::PlaceOnInputPage(const ZAZ::CObjectPtr<COutputDest>& destination,
-                                          const CObjectPtr& page, CSplMrgCopier* copier) {
+                                          const CObjectPtr& page, IDestinationCopier* copier) {
     if (!IsNumbered(page)) {
         destination->RemoveDestination();
         return;
     }
-    const int fileNo = copier->GetInputFileNo();
-    const CObjectPtr output =
-        copier->GetOutputFile()->GetOutputObject(copier->GetInputFile(), page->GetObjNumber());
+    const int fileNo = copier->GetDestinationInputNo();
+    const CObjectPtr output = copier->GetOutputCopy(page->GetObjNumber());
     if (output == nullptr) {
         CreateInDestArray(fileNo, page->GetObjNumber()).push_back(destination);
         return;
@@ -493,16 +491,14 @@ void CDestinationManger::PlaceOnOutputPage(const ZAZ::CObjectPtr<COutputDest>& d
 // named destination. An integer page is not resolved here.
 void CDestinationManger::PlaceNamed(const ZAZ::CObjectPtr<COutputDest>& destination,
                                     const CObjectPtr& reference, const CObjectPtr& resolved,
-                                    CSplMrgCopier* copier) {
+                                    IDestinationCopier* copier) {
     const std::string name = ReferenceName(reference);
     if (resolved == nullptr) {
         destination->SetName(StringObject(name));
         return;
     }
     const CObjectPtr page = resolved->GetAt(0);
-    const CObjectPtr output = IsNumbered(page) ? copier->GetOutputFile()->GetOutputObject(
-                                                     copier->GetInputFile(), page->GetObjNumber())
-                                               : CObjectPtr();
+    const CObjectPtr output = IsNumbered(page) ? copier->GetOutputCopy(page->GetObjNumber()) : CObjectPtr();
     CTransformMatrix matrix;
     int rotation = 0;
     CRect crop;
@@ -512,7 +508,7 @@ void CDestinationManger::PlaceNamed(const ZAZ::CObjectPtr<COutputDest>& destinat
         destination->SetName(StringObject(*given));
         return;
     }
-    CreateNamedDestArray(copier->GetInputFileNo(), ToCString(name)).push_back(destination);
+    CreateNamedDestArray(copier->GetDestinationInputNo(), ToCString(name)).push_back(destination);
 }
 
 const std::string* CDestinationManger::FindGivenName(const std::string& base, const CObjectPtr& page) const {
@@ -542,10 +538,10 @@ bool CDestinationManger::TakeFreeName(const CString& name, const CObjectPtr& pag
 }
 
 void CDestinationManger::CopyNamedDest(const CString& name, const CObjectPtr& destination,
-                                       const CObjectPtr& outputPage, CSplMrgCopier* copier) {
+                                       const CObjectPtr& outputPage, IDestinationCopier* copier) {
     const ZAZ::CObjectPtr<COutputDest> named(
-        new CNamedOutputDest(m_pOutput, copier->GetInputFileNo(), name, destination));
-    PlaceOnOutputPage(named, copier->GetInputFileNo(), outputPage->GetObjNumber());
+        new CNamedOutputDest(m_pOutput, copier->GetDestinationInputNo(), name, destination));
+    PlaceOnOutputPage(named, copier->GetDestinationInputNo(), outputPage->GetObjNumber());
 }
 
 void CDestinationManger::SetNamedDestinationName(int inputFileNo, const CString& name,

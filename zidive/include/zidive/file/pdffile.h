@@ -28,6 +28,7 @@
 #include "radeze/bseobject.h"
 #include "radeze/bsestring.h"
 #include "zidive/file/pdfcompliance.h"
+#include "zidive/file/pdfobjectrecovery.h"
 #include "zidive/file/pdfxref.h"
 #include "zidive/object/pdfevents.h"
 #include "zidive/object/pdfobject.h"
@@ -45,7 +46,9 @@ class CTextString;
 // Makes both identifiers 16 random bytes when either is shorter than that.
 void CreateIDsIfEmpty(std::pair<CString, CString>& identifiers);
 
-class CFile : public ZAZ::CBasicErrorContext, public ZAZ::CEventCaller<CFileEventListener> {
+class CFile : public ZAZ::CBasicErrorContext,
+              public ZAZ::CEventCaller<CFileEventListener>,
+              public IObjectRecovery {
 public:
     // The code of the conformance key (exact, case-sensitive); 0 for none.
     static TPDFCompliance ConvertCompliance(const char* key);
@@ -202,7 +205,7 @@ public:
     // Moves the correction the scan found for number into the table (running
     // the scan first when it has not run since opening); false when there is
     // none.
-    bool RecoverObject(int number);
+    bool RecoverObject(int number) override;
 
     // Loads the value of one of this file's numbered objects, telling the
     // listeners first.

@@ -19,6 +19,7 @@
 #include "zidive/pdfcopy/pdfcopyoption.h"
 #include "zidive/pdfcopy/pdfdigests.h"
 #include "zidive/pdfcopy/pdfdocumentcopier.h"
+#include "zidive/pdfcopy/pdfsplmrgdest.h"
 #include "zidive/pdfcopy/pdfsplmrgdocument.h"
 #include "zidive/pdfcopy/pdfsplmrgfields.h"
 #include "zidive/pdfcopy/pdfsplmrgoutline.h"
@@ -94,7 +95,9 @@ protected:
 // their associations, so that a later range copies them afresh. True.
 bool RemovePerRangeStructElems(CObject* inElem, CFile* outFile, CFile* inFile);
 
-class CSplMrgCopier : public CDocumentCopierT<CObjectCopier>, public ZAZ::CBasicErrorContext {
+class CSplMrgCopier : public CDocumentCopierT<CObjectCopier>,
+                      public ZAZ::CBasicErrorContext,
+                      public IDestinationCopier {
 public:
     // Bits of the copy-flags word that the copier reads.
     static constexpr unsigned kCopyLinks = eCopyLinks;
@@ -466,6 +469,18 @@ protected:
 
 private:
     friend class CContentItemCopier;
+
+    // What the destination manager asks of the copier that hands it
+    // destinations (CopyItem, the structure and named destinations).
+    CDocument* GetDestinationInput() const override { return GetInputDocument(); }
+    int GetDestinationInputNo() const override { return m_nInputFileNo; }
+    bool KeepsNamedDestinations() const override { return (m_nFlags & kCopyNamedDestinations) != 0; }
+    bool CopiesLogicalStructure() const override { return (m_nFlags & kCopyLogicalStructure) != 0; }
+    CObjectPtr GetOutputCopy(int number) const override;
+    CObjectPtr CopyGoToAction(const CObjectPtr& action) override {
+        return Traverse(action, g_aGoToAction, false);
+    }
+    void CopyAnewPerRange(int number) override { AddPerRangeAssociation(number); }
 
     // The whole-document entries bind the copier their own way, which makes
     // the input file name the output file: only Init binds this one.

@@ -27,8 +27,32 @@
 namespace PDF {
 
 class CDocument;
-class CSplMrgCopier;
 class CSplMrgOutputDocument;
+
+// The copier that hands destinations to the destination manager, as the
+// manager sees it: the input it copies, the options that decide how, and the
+// copies it makes. The split/merge copier implements it, so that the manager
+// below it reads nothing of the copier but this.
+class IDestinationCopier {
+public:
+    // The input document, and its number among the output's inputs.
+    virtual CDocument* GetDestinationInput() const = 0;
+    virtual int GetDestinationInputNo() const = 0;
+    // Whether named destinations stay named, and whether the logical
+    // structure is copied (so that a destination into a structure element
+    // waits for the element's copy).
+    virtual bool KeepsNamedDestinations() const = 0;
+    virtual bool CopiesLogicalStructure() const = 0;
+    // The output copy of the input's object number; null while there is none.
+    virtual CObjectPtr GetOutputCopy(int number) const = 0;
+    // The copy of a GoTo action, its destination left for the manager.
+    virtual CObjectPtr CopyGoToAction(const CObjectPtr& action) = 0;
+    // Lets the next range copy the input's object number anew.
+    virtual void CopyAnewPerRange(int number) = 0;
+
+protected:
+    ~IDestinationCopier() = default;
+};
 
 // The input page element 0 of destination names: the element itself, or for
 // a direct integer, an index from 0, the input's page of that index, taken
@@ -170,12 +194,12 @@ public:
     // its page arrives. The copier gives the documents, the input file
     // number and the copy flags.
     void CopyItem(const CObjectPtr& inputHolder, const CObjectPtr& outputHolder, const char* key,
-                  CSplMrgCopier* copier);
+                  IDestinationCopier* copier);
     // Places the input's named destination name whose page has the output
     // object outputPage: into the Dests tree at once when that page's
     // transform is recorded, else when it is.
     void CopyNamedDest(const CString& name, const CObjectPtr& destination, const CObjectPtr& outputPage,
-                       CSplMrgCopier* copier);
+                       IDestinationCopier* copier);
     // The references of that input that wait for name now name outputName,
     // a string object.
     void SetNamedDestinationName(int inputFileNo, const CString& name, const CObjectPtr& outputName);
@@ -188,7 +212,7 @@ public:
     // the structure element inElement (of the copier's input) name its copy
     // outElement, and wait for the element's page.
     void SetStructureElementCopy(const CObjectPtr& inElement, const CObjectPtr& outElement,
-                                 CSplMrgCopier* copier);
+                                 IDestinationCopier* copier);
 
     // Finishes what is pending for the input file: destinations are
     // removed, references by name keep the input's name.
@@ -214,16 +238,17 @@ private:
     using TTable = std::unordered_map<int, std::map<TKey, TPendingList>>;
 
     // Where a copied destination d goes, by its kind.
-    void Place(const ZAZ::CObjectPtr<COutputDest>& destination, const CObjectPtr& d, CSplMrgCopier* copier);
+    void Place(const ZAZ::CObjectPtr<COutputDest>& destination, const CObjectPtr& d,
+               IDestinationCopier* copier);
     // Finishes destination with the transform of the input page, or lets it
     // wait for the page.
     void PlaceOnInputPage(const ZAZ::CObjectPtr<COutputDest>& destination, const CObjectPtr& page,
-                          CSplMrgCopier* copier);
+                          IDestinationCopier* copier);
     // Finishes destination with the transform recorded under outputKey, or
     // lets it wait for one.
     void PlaceOnOutputPage(const ZAZ::CObjectPtr<COutputDest>& destination, int inputFileNo, int outputKey);
     void PlaceNamed(const ZAZ::CObjectPtr<COutputDest>& destination, const CObjectPtr& reference,
-                    const CObjectPtr& resolved, CSplMrgCopier* copier);
+                    const CObjectPtr& resolved, IDestinationCopier* copier);
     // The name given for base whose array names page; null when none.
     const std::string* FindGivenName(const std::string& base, const CObjectPtr& page) const;
     template <class TKey>

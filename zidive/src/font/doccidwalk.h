@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "cvrndoc/doccmapsource.h"
-#include "doctexthelpershared.h"
+#include "font/doctexthelpershared.h"
 #include "radeze/bselog.h"
 
 namespace DOC::TextHelper {

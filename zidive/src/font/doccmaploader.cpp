@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "doctexthelpershared.h"
+#include "font/doctexthelpershared.h"
 
 namespace DOC {
 

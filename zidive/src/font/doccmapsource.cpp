@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cvrndoc/doccmaploader.h"
-#include "doctexthelpershared.h"
+#include "font/doctexthelpershared.h"
 #include "zidive/font/pdffonttables.h"
 #include "zidive/fontfile/psscanner.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "../../cvrndoc/support.h"
 #include "cvrndoc/doctexthelper.h"
-#include "support.h"
 #include "texthelper_support.h"
 #include "zidive/font/pdffonttables.h"
 

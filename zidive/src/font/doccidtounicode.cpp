@@ -5,8 +5,8 @@
 #include <string>
 
 #include "cvrndoc/doctounicodedecoder.h"
-#include "doccidwalk.h"
-#include "doctexthelpershared.h"
+#include "font/doccidwalk.h"
+#include "font/doctexthelpershared.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdffonttables.h"
 

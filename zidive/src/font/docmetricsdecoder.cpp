@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <map>
 
-#include "doccidwalk.h"
-#include "doctexthelpershared.h"
+#include "font/doccidwalk.h"
+#include "font/doctexthelpershared.h"
 
 namespace DOC {
 

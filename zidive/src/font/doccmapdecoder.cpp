@@ -7,7 +7,7 @@
 
 #include "cvrndoc/docmetricsdecoder.h"
 #include "cvrndoc/doctounicodedecoder.h"
-#include "doctexthelpershared.h"
+#include "font/doctexthelpershared.h"
 
 namespace DOC {
 
