@@ -16,6 +16,14 @@
  *                                     check boxes checked, radio groups
  *                                     their last button (see check_forms.py
  *                                     filled)
+ *   c_api_forms pages FORM CLASH OUT [fill]
+ *                                     copies FORM's pages one at a time,
+ *                                     then CLASH's, with their fields, into
+ *                                     OUT; with fill, looks the fields up
+ *                                     in OUT after each copy and checks the
+ *                                     check box "agree" and the last button
+ *                                     of "size" before closing (see
+ *                                     check_forms.py pages)
  *   c_api_forms edges FORM OUT        the refusals and edge cases, FORM an
  *                                     opened form whose first field is a
  *                                     read-only sub form, OUT a created
@@ -421,6 +429,106 @@ static int Copy(const char* path, const char* out, bool fill) {
     return CHECK_RESULT();
 }
 
+/* ---- Copying pages with their fields ------------------------------------------------- */
+
+static TQlxSys_StreamDescriptor g_clash;
+
+/* The node under a qualified name of output's form, of the given kind;
+ * null when it is missing or of another kind. */
+static TQlxPdfForms_FieldNode* LookUp(TQlxPdf_Document* output, const char* name, int kind) {
+    TQlxPdfForms_FieldNodeMap* top = QlxPdf_Document_GetFormFields(output);
+    TQlxPdfForms_FieldNode* node = QlxPdfForms_FieldNodeMap_LookupA(top, name);
+    Qlx_Release(top);
+    printf("lookup %s %d\n", name, node != NULL ? QlxPdfForms_FieldNode_GetType(node) : 0);
+    CHECK(node != NULL && QlxPdfForms_FieldNode_GetType(node) == kind);
+    if (node != NULL && QlxPdfForms_FieldNode_GetType(node) == kind) return node;
+    Qlx_Release(node);
+    return NULL;
+}
+
+static int WidgetCount(TQlxPdfForms_FieldNode* field) {
+    TQlxPdfForms_WidgetList* widgets = QlxPdfForms_Field_GetWidgets((TQlxPdfForms_Field*)field);
+    const int count = QlxPdfForms_WidgetList_GetCount(widgets);
+    Qlx_Release(widgets);
+    return count;
+}
+
+static void ExpectText(TQlxPdf_Document* output, const char* name, const char* text) {
+    TQlxPdfForms_FieldNode* node = LookUp(output, name, QLX_FIELD_NODE_GENERAL_TEXT_FIELD);
+    char read[32] = "";
+    if (node == NULL) return;
+    QlxPdfForms_TextField_GetTextA((TQlxPdfForms_TextField*)node, read, sizeof read);
+    CHECK(strcmp(read, text) == 0);
+    Qlx_Release(node);
+}
+
+/* After each page of the form: the check box has a widget per page copied. */
+static void LookUpCopied(TQlxPdf_Document* output, int pages) {
+    TQlxPdfForms_FieldNode* agree = LookUp(output, "agree", QLX_FIELD_NODE_CHECK_BOX);
+    CHECK(agree == NULL || WidgetCount(agree) == pages);
+    Qlx_Release(agree);
+    ExpectText(output, "name", "Ann");
+}
+
+static void FillCopied(TQlxPdf_Document* output) {
+    TQlxPdfForms_FieldNode* agree = LookUp(output, "agree", QLX_FIELD_NODE_CHECK_BOX);
+    TQlxPdfForms_FieldNode* size = LookUp(output, "size", QLX_FIELD_NODE_RADIO_BUTTON_GROUP);
+    ExpectText(output, "name", "Ann");
+    ExpectText(output, "agree[0]", "no");
+    ExpectText(output, "person.city", "Oslo");
+    if (agree != NULL) CHECK(QlxPdfForms_CheckBox_SetChecked((TQlxPdfForms_CheckBox*)agree, true));
+    if (size != NULL) {
+        TQlxPdfForms_RadioButtonList* buttons =
+            QlxPdfForms_RadioButtonGroup_GetButtons((TQlxPdfForms_RadioButtonGroup*)size);
+        const int count = QlxPdfForms_RadioButtonList_GetCount(buttons);
+        TQlxPdfForms_RadioButton* last = QlxPdfForms_RadioButtonList_Get(buttons, count - 1);
+        CHECK(count == 2 && last != NULL);
+        CHECK(QlxPdfForms_RadioButtonGroup_SetChosenButton((TQlxPdfForms_RadioButtonGroup*)size, last));
+        Qlx_Release(last);
+        Qlx_Release(buttons);
+    }
+    Qlx_Release(agree);
+    Qlx_Release(size);
+}
+
+static void CopyEachPage(TQlxPdf_Document* input, TQlxPdf_Document* output, bool lookUp) {
+    TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(input);
+    TQlxPdf_PageList* target = QlxPdf_Document_GetPages(output);
+    TQlxPdf_PageCopyOptions* options = QlxPdf_PageCopyOptions_New();
+    const int count = QlxPdf_PageList_GetCount(pages);
+    int p;
+    for (p = 0; p < count; ++p) {
+        TQlxPdf_Page* page = QlxPdf_PageList_Get(pages, p);
+        TQlxPdf_Page* copy = QlxPdf_Page_Copy(output, page, options);
+        CHECK(copy != NULL && QlxPdf_PageList_Add(target, copy));
+        if (lookUp) LookUpCopied(output, p + 1);
+        Qlx_Release(copy);
+        Qlx_Release(page);
+    }
+    Qlx_Release(options);
+    Qlx_Release(target);
+    Qlx_Release(pages);
+}
+
+static int CopyPagesWithFields(const char* path, const char* clashPath, const char* out, bool fill) {
+    TQlxPdf_Document* input = OpenInput(path);
+    TQlxPdf_Document* clash = NULL;
+    TQlxPdf_Document* output = CreateOutput(&g_output, out);
+    if (QlxSys_PathStreamDescriptor_CreateA(&g_clash, clashPath, true))
+        clash = QlxPdf_Document_OpenA(&g_clash, NULL);
+    CHECK(input != NULL && clash != NULL && output != NULL);
+    if (input == NULL || clash == NULL || output == NULL) return CHECK_RESULT();
+    CopyEachPage(input, output, fill);
+    CopyEachPage(clash, output, false);
+    if (fill) FillCopied(output);
+    CHECK(QlxPdf_Document_Close(output));
+    CHECK(QlxPdf_Document_Close(input) && QlxPdf_Document_Close(clash) && Succeeded());
+    QlxSys_PathStreamDescriptor_Close(&g_output);
+    QlxSys_PathStreamDescriptor_Close(&g_clash);
+    QlxSys_PathStreamDescriptor_Close(&g_input);
+    return CHECK_RESULT();
+}
+
 /* ---- Edge cases ---------------------------------------------------------------------- */
 
 static void MapEdges(TQlxPdf_Document* output) {
@@ -642,8 +750,14 @@ int main(int argc, char** argv) {
     if (argc == 5 && strcmp(argv[1], "build") == 0) return Build(argv[2], argv[3], argv[4]);
     if (argc == 4 && strcmp(argv[1], "copy") == 0) return Copy(argv[2], argv[3], false);
     if (argc == 4 && strcmp(argv[1], "fill") == 0) return Copy(argv[2], argv[3], true);
+    if (argc == 5 && strcmp(argv[1], "pages") == 0)
+        return CopyPagesWithFields(argv[2], argv[3], argv[4], false);
+    if (argc == 6 && strcmp(argv[1], "pages") == 0 && strcmp(argv[5], "fill") == 0)
+        return CopyPagesWithFields(argv[2], argv[3], argv[4], true);
     if (argc == 4 && strcmp(argv[1], "edges") == 0) return Edges(argv[2], argv[3]);
-    fprintf(stderr, "usage: %s read FILE | build PAGES OUT PLAIN | copy FORM OUT | edges FORM OUT\n",
+    fprintf(stderr,
+            "usage: %s read FILE | build PAGES OUT PLAIN | copy FORM OUT | pages FORM CLASH OUT [fill] | "
+            "edges FORM OUT\n",
             argv[0]);
     return 2;
 }

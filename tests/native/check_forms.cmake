@@ -3,8 +3,8 @@
 # hostile trees (a Kids cycle, a looping Parent chain, a 5,000-level chain)
 # read in well under a second; a form built on turned cropped pages, as
 # qpdf, pikepdf and pdftoppm read it; fields copied with their widgets
-# attached by a page copy; forms filled and saved; the refusals and edge
-# cases.
+# attached by a page copy; forms filled and saved; fields copied with their
+# pages filled before the close; the refusals and edge cases.
 # PROGRAM, SCRIPTS, DATA, OUT.
 # Debian's interpreter, which has pikepdf.
 set(Python3_EXECUTABLE /usr/bin/python3)
@@ -50,8 +50,14 @@ run_shown(${Python3_EXECUTABLE} ${script} filled ${DATA}/splmrgforms/form.pdf ${
 # read, filled and written all the same.
 run_shown(${PROGRAM} fill ${OUT}/unplaced.pdf ${OUT}/filled-unplaced.pdf)
 run_shown(${Python3_EXECUTABLE} ${script} filled ${OUT}/unplaced.pdf ${OUT}/filled-unplaced.pdf)
+# Pages copied one at a time with their fields, from a form and from one
+# whose names clash with it: the fields looked up and filled before the
+# close are written filled, and otherwise as the close writes them unfilled.
+run_shown(${PROGRAM} pages ${OUT}/form.pdf ${OUT}/clash.pdf ${OUT}/pages-filled.pdf fill)
+run_shown(${PROGRAM} pages ${OUT}/form.pdf ${OUT}/clash.pdf ${OUT}/pages.pdf)
+run_shown(${Python3_EXECUTABLE} ${script} pages ${OUT}/pages-filled.pdf ${OUT}/pages.pdf)
 # What the host wrote reads back as the peers read it.
-foreach(written IN ITEMS built copied filled filled-unplaced)
+foreach(written IN ITEMS built copied filled filled-unplaced pages-filled pages)
   run_into(${OUT}/${written}.txt ${PROGRAM} read ${OUT}/${written}.pdf)
   run_shown(${Python3_EXECUTABLE} ${script} read ${OUT}/${written}.pdf ${OUT}/${written}.txt)
 endforeach()

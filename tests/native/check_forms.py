@@ -24,6 +24,12 @@
                                       widgets only
   check_forms.py copied FORM OUT      OUT's widgets hang on the fields
                                       copied from FORM
+  check_forms.py pages OUT REF        OUT and REF hold the pages and fields
+                                      of form.pdf and clash.pdf as qpdf
+                                      --json reads them, each field once
+                                      with all its widgets; OUT's fields
+                                      were filled before its close (c_api_forms
+                                      pages ... fill), REF's not
   check_forms.py timed SECONDS ARGS   runs ARGS, failing when it takes
                                       longer than SECONDS
 """
@@ -406,6 +412,53 @@ def make_unplaced(folder):
     pdf.save(os.path.join(folder, "unplaced.pdf"))
 
 
+def make_copyable(folder):
+    """form.pdf: a check box with a widget on each of its two pages, a text
+    field merged with its widget, a radio group and a named group holding a
+    text field; clash.pdf: one page whose fields share names with form.pdf's,
+    one of the same type and another value (joined), one of another type
+    (renamed), and the group's text field (joined)."""
+    pdf = pikepdf.new()
+    for _ in range(2):
+        pdf.add_blank_page(page_size=(300, 300))
+    p0, p1 = pdf.pages
+
+    def button(page, rect, parent, state):
+        kid = widget(pdf, page, rect, PRINT, parent)
+        kid.AS = Name.Off
+        kid.AP = Dictionary(N=Dictionary({state: pdf.make_stream(b"0 g 0 0 15 15 re f", BBox=[0, 0, 15, 15]),
+                                          "/Off": pdf.make_stream(b"", BBox=[0, 0, 15, 15])}))
+        parent.Kids.append(kid)
+
+    agree = field(pdf, "agree", FT=Name.Btn, V=Name.Off, Kids=Array())
+    for page in (p0, p1):
+        button(page, [20, 220, 35, 235], agree, "/Yes")
+    name = field(pdf, "name", FT=Name.Tx, V=String("Ann"))
+    name.Type, name.Subtype, name.Rect, name.F, name.P = Name.Annot, Name.Widget, Array([20, 250, 180, 270]), 4, p0.obj
+    p0.obj.Annots.append(name)
+    size = field(pdf, "size", FT=Name.Btn, Ff=RADIO_FLAG, V=Name.Off, Kids=Array())
+    for index, state in enumerate(("/s", "/m")):
+        button(p1, [20 + 30 * index, 180, 35 + 30 * index, 195], size, state)
+    person = field(pdf, "person", Kids=Array())
+    city = field(pdf, "city", person, FT=Name.Tx, V=String("Oslo"), Kids=Array())
+    city.Kids.append(widget(pdf, p1, [20, 100, 180, 120], PRINT, city))
+    pdf.Root.AcroForm = Dictionary(Fields=Array([agree, name, size, person]), DA=String("/Helv 0 Tf 0 g"))
+    pdf.save(os.path.join(folder, "form.pdf"))
+
+    other = pikepdf.new()
+    other.add_blank_page(page_size=(300, 300))
+    page = other.pages[0]
+    name = field(other, "name", FT=Name.Tx, V=String("Bob"), Kids=Array())
+    name.Kids.append(widget(other, page, [20, 250, 180, 270], PRINT, name))
+    agree = field(other, "agree", FT=Name.Tx, V=String("no"), Kids=Array())
+    agree.Kids.append(widget(other, page, [20, 200, 180, 220], PRINT, agree))
+    person = field(other, "person", Kids=Array())
+    city = field(other, "city", person, FT=Name.Tx, V=String("Oslo"), Kids=Array())
+    city.Kids.append(widget(other, page, [20, 100, 180, 120], PRINT, city))
+    other.Root.AcroForm = Dictionary(Fields=Array([name, agree, person]), DA=String("/Helv 0 Tf 0 g"))
+    other.save(os.path.join(folder, "clash.pdf"))
+
+
 def filled(form, out):
     """Every field of form is in out, filled as the host's fill mode says;
     some field of out holds the new text."""
@@ -580,12 +633,50 @@ def copied(form, out):
         fail("copied: no widgets")
 
 
+def qpdf_widgets(path):
+    """Fields by qualified name: the field objects, the value and the
+    widgets' appearance states, as qpdf --json lists them."""
+    code, output = run("qpdf", "--json", "--json-key=acroform", path)
+    fields = {}
+    for entry in json.loads(output[:output.rindex("}") + 1])["acroform"]["fields"]:
+        node = entry["parent"] if not entry["partialname"] else entry["object"]
+        objects, values, states = fields.setdefault(entry["fullname"], (set(), set(), []))
+        objects.add(node)
+        values.add(entry["value"])
+        states.append(entry["annotation"]["appearancestate"])
+    return fields
+
+
+def pages(out, ref):
+    """The fields of form.pdf and clash.pdf copied page by page: names
+    joined or renamed, each field once with its widgets, as the close
+    writes them; the fill of out before its close is in out."""
+    for path in (out, ref):
+        check_clean(path)
+    written, expected = qpdf_widgets(out), qpdf_widgets(ref)
+    widgets = {"agree": 2, "name": 2, "size": 2, "person.city": 2, "agree[0]": 1}
+    filled = {"agree": ({"/Yes"}, ["/Yes", "/Yes"]), "size": ({"/m"}, ["/Off", "/m"])}
+    for fields, label in ((written, "out"), (expected, "ref")):
+        if sorted(fields) != sorted(widgets):
+            fail("pages %s: fields %s, expected %s" % (label, sorted(fields), sorted(widgets)))
+        for name, (objects, values, states) in sorted(fields.items()):
+            if len(objects) != 1 or len(values) != 1 or len(states) != widgets.get(name):
+                fail("pages %s: %s is %s with %d widgets" % (label, name, sorted(objects), len(states)))
+    for name in sorted(set(written) & set(expected)):
+        got = (written[name][1], sorted(written[name][2]))
+        want = filled.get(name, (expected[name][1], sorted(expected[name][2])))
+        if got != (want[0], sorted(want[1])):
+            fail("pages: %s holds %s, expected %s" % (name, got, want))
+    print("pages: %d fields, %d widgets" % (len(written), sum(len(f[2]) for f in written.values())))
+
+
 def main():
     mode = sys.argv[1]
     if mode == "make":
         make_nested(sys.argv[2])
         make_unplaced(sys.argv[2])
         make_hostile(sys.argv[2])
+        make_copyable(sys.argv[2])
     elif mode == "read":
         read(sys.argv[2], sys.argv[3])
     elif mode == "hostile":
@@ -597,6 +688,8 @@ def main():
         copied(sys.argv[2], sys.argv[3])
     elif mode == "filled":
         filled(sys.argv[2], sys.argv[3])
+    elif mode == "pages":
+        pages(sys.argv[2], sys.argv[3])
     elif mode == "timed":
         start = time.monotonic()
         with open(os.devnull, "w") as quiet:

@@ -66,7 +66,8 @@ CAPIError* AdmitCopy(unsigned word, GTL::COutputDocument& target, GTL::CInputDoc
     const bool flattenFields = (word & eFlattenFormFields) != 0;
     if (structure && target.GetStructureTreeType() == eStructElemTreeCreated)
         return new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kCreatedStructure.units);
-    if ((word & (eCopyFormFields | eCopyUnsignedSignatures)) != 0 && !flattenFields && target.HasFormFields())
+    if ((word & (eCopyFormFields | eCopyUnsignedSignatures)) != 0 && !flattenFields &&
+        target.HasOwnFormFields())
         return new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, (word & eCopyFormFields) != 0
                                                              ? kHasFormFields.units
                                                              : kUnsignedSignatures.units);

@@ -305,17 +305,22 @@ TEST(TextMarkupAnnotation, LoadAndStore) {
 
 // One upright quadrilateral of height 12 over the rectangle [0 0 100 12]:
 // line width 1, the underline at 1.75, the strike-out at 16/3 and the
-// squiggly band 12 · 3/13 high.
+// squiggly band 12 · 3/13 high. A quadrilateral taller than the rectangle
+// grows the form's box to hold it.
 TEST(TextMarkupAnnotation, AppearancesOfTheFourKinds) {
     const TNumbers quad = {0, 12, 100, 12, 0, 0, 100, 0};
     const struct {
         const char* subtype;
         TNumbers quads;
         std::vector<std::string> content;
+        const char* box = "0 0 100 12";
     } cases[] = {
         {"Underline", quad, {"1 0 0 RG", "1.75 m 100 1.75 l S"}},
         {"StrikeOut", quad, {"1 0 0 RG", "0 5.33333 m 100 5.33333 l S"}},
-        {"StrikeOut", TNumbers{0, 24, 100, 24, 0, 0, 100, 0}, {"2 w", "0 10.6667 m 100 10.6667 l S"}},
+        {"StrikeOut",
+         TNumbers{0, 24, 100, 24, 0, 0, 100, 0},
+         {"2 w", "0 10.6667 m 100 10.6667 l S"},
+         "0 0 100 24"},
         {"Highlight", quad, {"1 0 0 rg", "0 12 m 100 12 l 100 0 l 0 0 l h f"}},
         {"Highlight", TNumbers{1, 2, 3}, {"0 0 m 100 0 l 100 12 l 0 12 l h f"}},
         {"Squiggly", quad, {"0.403846 0 0 0.230769 0 0 cm", "0 0 247.619 12 re f"}},
@@ -329,7 +334,7 @@ TEST(TextMarkupAnnotation, AppearancesOfTheFourKinds) {
         for (const std::string& piece : c.content)
             EXPECT_NE(content.find(piece), std::string::npos) << c.subtype << ": " << content;
         const CObjectPtr form = mark->GetAppearance(eAnnotAPNormal, nullptr);
-        EXPECT_EQ(Corners(BoxOf(Entry(form, "BBox"))), "0 0 100 12");
+        EXPECT_EQ(Corners(BoxOf(Entry(form, "BBox"))), c.box);
         EXPECT_TRUE(NameIs(Entry(form, "Filter"), "FlateDecode"));
     }
 }

@@ -361,6 +361,49 @@ TEST(SplMrgFlattenPeerTest, ContentRestoringMoreThanItSavesIsDrawnAsBalancedCont
     }
 }
 
+// Markup annotations whose appearance is missing or unusable (none, only a
+// down appearance, states without /AS, one that names a missing object), or
+// whose quadrilaterals lie outside their rectangle, are drawn where pdftoppm
+// draws them from their markup: the appearance made for the flattening holds
+// every quadrilateral.
+TEST(SplMrgFlattenPeerTest, MarkupWithoutUsableAppearanceIsDrawnWhereReadersDrawIt) {
+    if (!Testing::HasRenderer(Testing::TRenderer::ePoppler)) GTEST_SKIP() << "needs poppler-utils";
+    constexpr const char* kInside = "/QuadPoints [20 60 120 60 20 20 120 20] /Rect [20 20 120 60] /C [1 0 0]";
+    constexpr const char* kOutside =
+        "/QuadPoints [20 160 120 160 20 120 120 120] /Rect [20 20 120 60] /C [1 0 0]";
+    const struct {
+        const char* name;
+        std::string annotation;
+    } cases[] = {
+        {"none", std::string("/Subtype /Highlight /AP << >> ") + kInside},
+        {"down only", std::string("/Subtype /Highlight /AP << /D 11 0 R >> ") + kInside},
+        {"states without AS", std::string("/Subtype /Highlight /AP << /N << /On 11 0 R >> >> ") + kInside},
+        {"missing object", std::string("/Subtype /Highlight /AP << /N 99 0 R >> ") + kInside},
+        {"inverted rectangle",
+         "/Subtype /Highlight /AP << >> /QuadPoints [20 60 120 60 20 20 120 20] "
+         "/Rect [120 60 20 20] /C [1 0 0]"},
+        {"highlight outside", std::string("/Subtype /Highlight /AP << >> ") + kOutside},
+    };
+    const auto empty = Saved(AnnotatedFile({}), "markup-empty");
+    const auto blank = Poppler(empty, 1, "");
+    std::filesystem::remove(empty);
+    ASSERT_TRUE(blank);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string input = AnnotatedFile({test.annotation});
+        const auto in = Saved(input, "markup-in"), out = Saved(Flatten(input, 0x40).bytes, "markup-out");
+        const auto expected = Poppler(in, 1, ""), drawn = Poppler(out, 1, "");
+        ASSERT_TRUE(expected && drawn);
+        // A thin mark differs little from a blank page: it must be there.
+        EXPECT_LE(Testing::DifferingShare(*expected, *drawn), 0.02);
+        EXPECT_GE(Testing::DifferingShare(*blank, *drawn), Testing::DifferingShare(*blank, *expected) / 2);
+        COpenedCopy copy(Testing::ReadFileBytes(out));
+        EXPECT_EQ(View(copy).Drawn(), 1);
+        std::filesystem::remove(in);
+        std::filesystem::remove(out);
+    }
+}
+
 // The subtypes of the annotations pikepdf finds, one line per page.
 constexpr const char* kSubtypesScript = R"(
 import sys, pikepdf

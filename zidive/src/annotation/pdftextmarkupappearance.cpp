@@ -3,6 +3,7 @@
 // underlines below the base line, strike-outs through the text and squiggly
 // underlines as a band filled with a zig-zag tiling pattern in the
 // annotation's colour.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -258,11 +259,35 @@ void FillHighlightBox(CContentGeneratorEx& generator, CDocument& document, CColo
     DrawHighlight(generator, document, space, color, std::vector<TQuad>(), width, height);
 }
 
+namespace {
+
+// The rectangle grown to hold every corner of the complete quadrilaterals.
+CRect HoldingRect(const CRect& rect, const std::vector<double>& numbers) {
+    CRect grown = rect;
+    for (std::size_t at = 0; at + 8 <= numbers.size(); at += 8) {
+        for (std::size_t corner = at; corner < at + 8; corner += 2) {
+            const double x = numbers[corner], y = numbers[corner + 1];
+            if (!std::isfinite(x) || !std::isfinite(y)) continue;
+            grown.left = std::min(grown.left, x), grown.right = std::max(grown.right, x);
+            grown.bottom = std::min(grown.bottom, y), grown.top = std::max(grown.top, y);
+        }
+    }
+    return grown;
+}
+
+}  // namespace
+
+// Readers mark the quadrilaterals wherever they lie: a rectangle that leaves
+// some out grows to hold them, or the appearance would cut them off.
 bool CTextMarkupAnnotation::CreateAppearance(TAnnotAPKey key, const char* state, bool) {
     const TPDFAnnotation type = GetType();
     if (type < eHighlight || type > eStrikeOut) return false;
     CDocument* document = GetDocument();
     if (document == nullptr) return false;
+    if (const CRect held = GetRect(), grown = HoldingRect(held, GetHeldQuadPoints());
+        grown.left != held.left || grown.bottom != held.bottom || grown.right != held.right ||
+        grown.top != held.top)
+        SetRect(grown);
     const CRect rect = GetRect();
     const double width = rect.right - rect.left, height = rect.top - rect.bottom;
     const CObjectPtr form = DrawMarkupForm(*document, width, height, [&](CContentGeneratorEx& generator) {

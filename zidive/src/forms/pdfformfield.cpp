@@ -407,6 +407,22 @@ PDF::CObject* CFormFieldRoot::Commit() {
     return GetObject();
 }
 
+// Parents before their kids, as Store takes them, with a stack of our own.
+void CFormFieldRoot::CommitTree() {
+    Commit();
+    std::vector<CSubForm*> pending{this};
+    while (!pending.empty()) {
+        const CSubForm* form = pending.back();
+        pending.pop_back();
+        for (int index = 0; index < form->GetChildCount(); ++index) {
+            CFormField* child = form->GetChild(index);
+            if (child == nullptr) continue;
+            child->Commit();
+            if (child->GetFieldType() == eFormSubForm) pending.push_back(static_cast<CSubForm*>(child));
+        }
+    }
+}
+
 PDF::CObject* CFormFieldRoot::Store() {
     PDF::CObject* form = GetObject();
     if (form == nullptr || GetChildCount() == 0) return nullptr;
@@ -478,6 +494,7 @@ CFormField* CFormFieldRoot::GetFormFieldFromWidget(CWidgetAnnotation* widget) co
 // again.
 CSubForm* CDocument::GetFormFields(bool create) {
     if (m_pCatalog == nullptr) return nullptr;
+    OnGetFormFields();
     if (m_pFormFields != nullptr) return static_cast<CFormFieldRoot*>(m_pFormFields.Get());
     if (m_pCatalog->GetEntry("AcroForm") == nullptr) {
         if (!create) return nullptr;

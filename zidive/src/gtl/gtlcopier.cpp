@@ -78,7 +78,7 @@ bool StartsWithSaveOp(const CObjectPtr& contents, const CObjectPtr& saveOp) {
 // fields are committed first.
 std::unique_ptr<CFormFieldCopier> WidgetCopier(unsigned flags, CInputDocument* input,
                                                COutputDocument* output) {
-    if ((flags & eAttachWidgets) == 0 || !output->HasFormFields()) return nullptr;
+    if ((flags & eAttachWidgets) == 0 || !output->HasOwnFormFields()) return nullptr;
     output->PDF::CDocument::GetFormFields(false)->Commit();
     return std::make_unique<CFormFieldCopier>(input, output);
 }

@@ -758,6 +758,9 @@ bool CSplMrgCopier::OnTeardownCopyPages(int first, int last) {
     }
     m_perRangeStructElems.clear();
     g_mergeHelpers->OnTeardownCopyPages(this, first, last);
+    // The fields are told once their widgets are on the copied pages.
+    if (m_bFormFieldsCopied) m_pSplMrgOutput->NoteFormFieldsCopied();
+    m_bFormFieldsCopied = false;
     m_pSplMrgOutput->GetDigests().Sort();
     DetachHeldStreams();
     return true;

@@ -7,6 +7,7 @@
 #include "radeze/bsememorystream.h"
 #include "zidive/document/pdfnavigation.h"
 #include "zidive/file/pdffile.h"
+#include "zidive/forms/pdfformfield.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/object/pdfevents.h"
 
@@ -312,10 +313,44 @@ void CSplMrgOutputDocument::StoreDestsTree() {
     m_destsTree.Clear();
 }
 
+bool CSplMrgOutputDocument::IsFormOfCopies() const {
+    return m_pAcroForm != nullptr && Entry(GetCatalog(), "AcroForm").Get() == m_pAcroForm.Get();
+}
+
+// Without asking for the tree where the answer is known: asking would read
+// the copied fields into it.
+bool CSplMrgOutputDocument::HasOwnFormFields() {
+    if (Entry(GetCatalog(), "AcroForm") == nullptr || IsFormOfCopies()) return false;
+    return HasFormFields() && !IsFormOfCopies();
+}
+
+// Cleared first: committing the loaded tree asks for it again. A form whose
+// fields were created or copied on their own keeps them (the copies then
+// come to the close as before); an empty one gives way.
+void CSplMrgOutputDocument::OnGetFormFields() {
+    if (!m_bFormFieldsCopied) return;
+    m_bFormFieldsCopied = false;
+    const CObjectPtr catalog = GetCatalog();
+    if (catalog == nullptr || m_pAcroForm == nullptr || m_pFormFields->IsEmpty()) return;
+    auto* loaded = dynamic_cast<CFormFieldRoot*>(GetLoadedFormFields());
+    if (!IsFormOfCopies() && catalog->GetEntry("AcroForm") != nullptr &&
+        (loaded == nullptr || loaded->GetChildCount() > 0))
+        return;
+    if (loaded != nullptr) loaded->CommitTree();
+    ReleaseFormFields();
+    m_pAcroForm->AddEntry("Fields", m_pFormFields->Link(nullptr));
+    catalog->AddEntry("AcroForm", m_pAcroForm);
+}
+
 // The default resources chosen for the form were kept locked while more
 // forms merged into them. The catalog gets the form only when fields were
-// copied into it.
+// copied into it. A field tree read from it leaves what the host changed in
+// the dictionaries, and goes: the records write them.
 void CSplMrgOutputDocument::StoreForm() {
+    if (IsFormOfCopies()) {
+        if (auto* loaded = dynamic_cast<CFormFieldRoot*>(GetLoadedFormFields())) loaded->CommitTree();
+        ReleaseFormFields();
+    }
     if (m_pFormResources != nullptr && m_pFormResources->GetType() == eIndirect) {
         m_pFormResources->Unlock();
         m_pFormResources->Store(true);

@@ -93,6 +93,7 @@ bool CFormFieldSplMrg::Load(PDF::CObject* dictionary, const CString* name) {
         SetModified(false);
     }
     m_kids = new CFormFieldArray();
+    m_widgets = nullptr;
     if (dictionary != nullptr) dictionary->Lock();
     return true;
 }
@@ -180,7 +181,7 @@ PDF::CObject* CFormFieldSplMrg::Store(CDocument* document, PDF::CObject* parent)
     // The widgets, then the kid fields: a field may hold both, as a radio
     // group whose kids are widgets and a named field does.
     const bool dropColour = IsPDFA1WithoutRGB(document);
-    const CObjectPtr widgets = dictionary->GetEntry("Kids");
+    const CObjectPtr widgets = GetWidgets();
     const int count = IsArray(widgets) ? widgets->GetSize() : 0;
     for (int index = 0; index < count; ++index) {
         const CObjectPtr widget = widgets->GetAt(index);
@@ -189,18 +190,40 @@ PDF::CObject* CFormFieldSplMrg::Store(CDocument* document, PDF::CObject* parent)
         widget->Unlock();
         widget->Store(true);
     }
-    if (!IsTerminal()) {
-        const CObjectPtr fields = m_kids->Store(document, dictionary.Get());
-        const CObjectPtr kids(new CArrayObject());
-        for (int index = 0; index < count; ++index) kids->Add(widgets->GetAt(index));
-        for (int index = 0; index < fields->GetSize(); ++index) kids->Add(fields->GetAt(index));
-        dictionary->AddEntry("Kids", kids);
-    } else if (count == 0 && dropColour) {
+    if (!IsTerminal())
+        SetKids(widgets, m_kids->Store(document, dictionary.Get()));
+    else if (count == 0 && dropColour)
         dictionary->DeleteEntry("C");
-    }
     dictionary->Unlock();
     SetModified(false);
     return dictionary.Get();
+}
+
+void CFormFieldSplMrg::Link(PDF::CObject* parent) {
+    const CObjectPtr dictionary(GetObject());
+    if (dictionary == nullptr) return;
+    if (parent != nullptr) dictionary->AddEntry("Parent", CObjectPtr(parent));
+    if (!m_name.IsEmpty()) dictionary->AddEntry("T", CObjectPtr(new CStringObject(m_name)));
+    if (IsTerminal()) return;
+    // A record takes no widgets once it has kid records: what its /Kids
+    // holds now are all it will have.
+    if (m_widgets == nullptr) {
+        m_widgets = dictionary->GetEntry("Kids");
+        if (m_widgets == nullptr) m_widgets = new CArrayObject();
+    }
+    SetKids(m_widgets, m_kids->Link(dictionary.Get()));
+}
+
+CObjectPtr CFormFieldSplMrg::GetWidgets() const {
+    return m_widgets != nullptr ? m_widgets : Entry(CObjectPtr(GetObject()), "Kids");
+}
+
+void CFormFieldSplMrg::SetKids(const CObjectPtr& widgets, const CObjectPtr& fields) {
+    const CObjectPtr kids(new CArrayObject());
+    for (int index = 0; IsArray(widgets) && index < widgets->GetSize(); ++index)
+        kids->Add(widgets->GetAt(index));
+    for (int index = 0; index < fields->GetSize(); ++index) kids->Add(fields->GetAt(index));
+    GetObject()->AddEntry("Kids", kids);
 }
 
 // ------------------------------------------------------------- levels
@@ -220,6 +243,15 @@ CObjectPtr CFormFieldArray::Store(CDocument* document, PDF::CObject* parent) {
         if (parent != nullptr) dictionary->AddEntry("Parent", CObjectPtr(parent));
         array->Add(dictionary);
         dictionary->Store(true);
+    }
+    return array;
+}
+
+CObjectPtr CFormFieldArray::Link(PDF::CObject* parent) {
+    const CObjectPtr array(new CArrayObject());
+    for (const auto& record : m_records) {
+        record->Link(parent);
+        if (PDF::CObject* dictionary = record->GetObject()) array->Add(CObjectPtr(dictionary));
     }
     return array;
 }

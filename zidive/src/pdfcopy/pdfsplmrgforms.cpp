@@ -241,7 +241,10 @@ bool CSplMrgCopier::OnCopyFormFields(int first, int last) {
     bool copied = false;
     for (const CObjectPtr& root : roots)
         copied = WalkFormFieldTree(first, last, {form, root}, seen) || copied;
-    if (copied) MergeFormEntries(first, last, form, m_pSplMrgOutput->GetAcroForm());
+    if (copied) {
+        MergeFormEntries(first, last, form, m_pSplMrgOutput->GetAcroForm());
+        m_bFormFieldsCopied = true;
+    }
     return true;
 }
 

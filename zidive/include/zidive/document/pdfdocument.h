@@ -501,6 +501,13 @@ protected:
     // The outline GetOutlines loads, for the creating document's outline
     // maker, which must not load one.
     ZAZ::CObjectPtr<COutline>& OutlineSlot() { return m_pOutlines; }
+    // Runs before GetFormFields answers: a document that gathers fields
+    // outside its form until it is written brings them into the form here.
+    virtual void OnGetFormFields() {}
+    // The field tree loaded so far, or null; let go, the next request reads
+    // it again from the catalog's AcroForm.
+    CSemanticObject* GetLoadedFormFields() const { return m_pFormFields.Get(); }
+    void ReleaseFormFields() { m_pFormFields = nullptr; }
 
 private:
     // The colour-space factory shares colour spaces through the list and the

@@ -230,6 +230,9 @@ public:
 
     bool Load() override;
     PDF::CObject* Commit() override;
+    // Commits every node, as Store does before it writes, for a document
+    // that writes the dictionaries itself.
+    void CommitTree();
     // Nothing without children; else Fields written anew and AcroForm
     // stored.
     PDF::CObject* Store() override;

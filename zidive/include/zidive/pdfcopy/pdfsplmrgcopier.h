@@ -466,6 +466,8 @@ protected:
     // Set when the copy of a page's annotations was refused for the
     // output's conformance; cleared before each page's annotations.
     bool m_bAnnotationsRefused = false;
+    // Set when the range copied form fields; the teardown tells the output.
+    bool m_bFormFieldsCopied = false;
 
 private:
     friend class CContentItemCopier;

@@ -281,6 +281,12 @@ public:
     const CObjectPtr& GetFormResources() const { return m_pFormResources; }
     void SetFormResources(const CObjectPtr& resources) { m_pFormResources = resources; }
     CFormFieldArray& GetFormFields() { return *m_pFormFields; }
+    // A page copy added to the fields: the next request for the document's
+    // field tree reads them (see OnGetFormFields).
+    void NoteFormFieldsCopied() { m_bFormFieldsCopied = true; }
+    // Whether the field tree holds fields created or copied on their own,
+    // not with pages.
+    bool HasOwnFormFields();
     // Queues a clean-up task for input.
     void ScheduleInputDocumentCleanup(CSplMrgInputDocument* input);
     // Cuts every link and forgets every input file.
@@ -296,6 +302,8 @@ private:
     void StoreDestsTree();
     void StoreOutline();
     void StoreForm();
+    // Whether the catalog's AcroForm is the form the page copies assemble.
+    bool IsFormOfCopies() const;
     void StoreStructTree();
     void StoreMarkInfo();
     void FitCollection();
@@ -303,6 +311,11 @@ private:
     ZAZ::CValueKeyObjectMap<int, PDF::CObject> m_objectMap;
 
 protected:
+    // The fields copied with pages become the catalog's form, linked as the
+    // close will write them, so that a host can look them up and fill them
+    // before the close; a tree loaded before is committed and read again.
+    void OnGetFormFields() override;
+
     // What the copies assemble, written at close. The form fields, digests of shared objects and the parent
     // tree join these with the copier parts that fill them.
     // The form being assembled and its merged default resources.
@@ -316,6 +329,7 @@ protected:
     // The content stream "q\n" copied content is preceded by.
     CObjectPtr m_pSaveOp;
     bool m_bMarked = false;
+    bool m_bFormFieldsCopied = false;
     CObjectPtr m_pStructTreeRoot;
     CObjectPtr m_pStructKids;
     COutParentTree m_parentTree{this, 7};

@@ -45,6 +45,11 @@ public:
     // unlocked and returned (no reference added). A PDF/A-1 document whose
     // output intent is not RGB loses the widgets' /C.
     PDF::CObject* Store(CDocument* document, PDF::CObject* parent);
+    // Gives the dictionary what Store gives it, /Parent (when given), /T
+    // and, with kid records, /Kids of its widgets and then its kid fields,
+    // down the tree, without unlocking or writing anything: the tree then
+    // reads as it will be written, and later copies still merge into it.
+    void Link(PDF::CObject* parent);
 
     bool IsTerminal() const;
     // The dictionary is itself the widget (its own /Subtype /Widget).
@@ -65,9 +70,16 @@ public:
 
 private:
     void Split(const CObjectPtr& old, const CObjectPtr& kids);
+    // The widgets: the dictionary's /Kids, or what it held before Link put
+    // the kid fields there too.
+    CObjectPtr GetWidgets() const;
+    // /Kids of a record with kid records: widgets, then fields.
+    void SetKids(const CObjectPtr& widgets, const CObjectPtr& fields);
 
     CTextString m_name;
     ZAZ::CObjectPtr<CFormFieldArray> m_kids;
+    // Set by the first Link of the record with kid records.
+    CObjectPtr m_widgets;
 };
 
 // One level of the output field tree.
@@ -83,6 +95,9 @@ public:
     // names were first added, each given parent as /Parent when there is one
     // and written.
     CObjectPtr Store(CDocument* document, PDF::CObject* parent);
+    // A new array of the records' dictionaries, each linked (see
+    // CFormFieldSplMrg::Link) below parent.
+    CObjectPtr Link(PDF::CObject* parent);
 
     // The record under name, or null (also for the empty name).
     CFormFieldSplMrg* FindFormField(const CTextString& name) const;
