@@ -264,6 +264,17 @@ void CMetricTable::ReadEntries(int longMetrics) {
     CTableReader in(*this);
     CMetric last;
     int i = 0;
+    // The long metrics the bytes hold whole, read straight from them.
+    const auto word = [this](std::uint32_t at) {
+        return static_cast<std::uint16_t>(m_pData[at] << 8 | m_pData[at + 1]);
+    };
+    for (const int held = static_cast<int>(std::min<std::uint32_t>(longMetrics, m_nLength / 4)); i < held;
+         ++i) {
+        last.advance = word(4 * i);
+        last.sideBearing = static_cast<std::int16_t>(word(4 * i + 2));
+        m_pEntries[i] = last;
+    }
+    in.Skip(4 * static_cast<std::uint32_t>(i));
     for (; i < longMetrics && in.Left() != 0; ++i) {
         last.advance = in.UShort();
         last.sideBearing = in.Short();
