@@ -475,7 +475,7 @@ bool CFontProgramTrueType::OnDoSubsetting(int) {
     // Glyph numbers stay, but in the sfnt half of a CFF font (no loca),
     // whose glyphs are numbered by the CFF data that goes with it.
     const bool renumber = m_ttf.m_iVersion == kOpenTypeVersion && m_ttf.m_loca.m_nLength == 0;
-    std::vector<std::uint16_t> newNumber(static_cast<std::size_t>(glyphs), 0);
+    std::vector<std::uint16_t> newNumber(renumber ? static_cast<std::size_t>(glyphs) : 0, 0);
     int newCount = renumber ? 0 : 1;
     for (int gid = 0; gid < glyphs; ++gid) {
         if (!used(gid)) continue;
