@@ -183,6 +183,8 @@ bool SubsetGlyphNames(TTF::CTTF& font, const TGlyphTest& used, int newCount, std
 constexpr std::uint64_t kMaxShortLocaData = 0x1FFFE;
 // A glyf table stays within 4 GB.
 constexpr std::uint64_t kMaxGlyphData = 0xFFFFFFFF;
+// The glyf table of kept glyphs that hold no data.
+constexpr std::uint32_t kNoGlyphData = 1;
 
 // Copies the data of the kept glyphs below newCount into a table of their
 // own and writes loca for them; glyphs from newCount on disappear. 16-bit loca
@@ -219,15 +221,14 @@ void SubsetGlyphData(TTF::CTTF& font, const TGlyphTest& used, int newCount) {
         }
         offsets[static_cast<std::size_t>(gid) + 1] = position;
     }
-    kept.Alloc(position);
+    // Kept glyphs without data leave one byte that no glyph reaches: readers
+    // refuse an empty glyf table, and writing would store in it the glyph a
+    // check or a load left held.
+    kept.Alloc(std::max(position, kNoGlyphData));
     std::swap(font.m_glyf.m_pData, kept.m_pData);
     std::swap(font.m_glyf.m_nLength, kept.m_nLength);
     std::swap(font.m_glyf.m_nCapacity, kept.m_nCapacity);
     font.m_glyf.ForgetSource();
-    // The glyph a check or a load left held would be stored on writing when
-    // no kept glyph has data.
-    font.m_glyf.ResetGlyph();
-    font.m_glyf.m_nPos = 0;
     WriteLoca(font, offsets);
 }
 
