@@ -143,6 +143,27 @@ TEST(TrueTypeSubsetTest, SubsettingKeepsGlyphNumbers) {
     EXPECT_STREQ(program.OnGetCharset()[kPair], ".notdef");
 }
 
+// Kept glyphs without data leave a glyf table of one byte that no glyph
+// reaches, nothing of the glyphs dropped: readers refuse an empty table.
+TEST(TrueTypeSubsetTest, KeptGlyphsWithoutDataLeaveAGlyfTableOfNoGlyph) {
+    CFontProgramTrueType program;
+    ASSERT_TRUE(LoadProgram(program, "subset-composites.ttf"));
+    // Drawing checks every glyph and holds the last one loaded; glyph 0 then
+    // loses its data.
+    ASSERT_NE(program.OnGetGlyphOutline(kRing, false), nullptr);
+    TTF::CTTF& font = program.m_ttf;
+    font.m_loca.m_nPos = font.m_head.indexToLocFormat != 0 ? 4 : 2;
+    font.m_loca.PutOffset(font, font.m_loca.GetOffset(font, 0));
+    UseGlyphs(program, {0});
+    ASSERT_TRUE(program.OnDoSubsetting(2));
+    const TBytes written = WriteProgram(program);
+    CFontProgramTrueType subset;
+    ASSERT_TRUE(LoadProgram(subset, written));
+    EXPECT_EQ(subset.m_ttf.m_glyf.TableLength(), 1u);
+    EXPECT_EQ(subset.OnGetGlyphCount(), 1);
+    EXPECT_EQ(GlyphBytes(subset, 0), TBytes{});
+}
+
 // Glyph numbers kept, the glyphs dropped below the last kept one still have
 // entries: loca takes 16-bit entries when the kept glyphs fit them, and the
 // dropped glyphs take the last glyph's advance so that the long metrics end

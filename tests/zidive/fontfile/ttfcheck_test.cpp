@@ -473,6 +473,21 @@ std::vector<std::uint32_t> DefaultLoca(const CTestFont& layout) {
     return offsets;
 }
 
+// The layout with its default loca entries, entry moved back by bytes.
+CTestFont MovedBack(CTestFont layout, std::size_t entry, std::uint32_t bytes) {
+    layout.loca = DefaultLoca(layout);
+    layout.loca[entry] -= bytes;
+    return layout;
+}
+
+// Glyphs whose loca entries 1 and 2 are swapped: glyph 1 lies after glyph 2.
+CTestFont Unordered(std::vector<TBytes> glyphs) {
+    CTestFont layout{std::move(glyphs)};
+    layout.loca = DefaultLoca(layout);
+    std::swap(layout.loca[1], layout.loca[2]);
+    return layout;
+}
+
 // A font read with its glyphs left in the source is checked through a window
 // over them and must come out as the font read whole: head, maxp, loca and
 // glyf written alike, whether the glyphs stayed or the check read them.
@@ -489,12 +504,7 @@ TEST(TtfCheck, GlyphsLeftInTheSourceCheckAsTheWholeTable) {
     large.glyphs.push_back(composite.bytes);
     for (int i = 0; i < 30; ++i) large.glyphs.push_back(SimpleGlyph(300, 60000, 500));
     // The entry of a glyph past the window moved into the glyph before.
-    CTestFont shifted = large;
-    shifted.loca = DefaultLoca(large);
-    shifted.loca[50] -= 4;
-    CTestFont unordered{{a, b, c}};
-    unordered.loca = DefaultLoca(unordered);
-    std::swap(unordered.loca[1], unordered.loca[2]);
+    const CTestFont shifted = MovedBack(large, 50, 4);
     struct Case {
         const char* what;
         CTestFont font;
@@ -505,7 +515,7 @@ TEST(TtfCheck, GlyphsLeftInTheSourceCheckAsTheWholeTable) {
          {{SimpleGlyph(4, 5, 300), SimpleGlyph(3), CompositeGlyph({1, 0, 1}), CompositeGlyph({2, 1})}},
          true},
         {"an entry past glyf", {{a, b}, {0, 16, 4000}}, false},
-        {"entries out of order", unordered, false},
+        {"entries out of order", Unordered({a, b, c}), false},
         {"a glyph of no contours with bytes", {{a, CBytesWriter().U16(0).Zeros(18).bytes, b}}, false},
         {"a composite reading far, past the window", large, true},
         {"a glyph past the window starting in the one before", shifted, false},
@@ -523,6 +533,85 @@ TEST(TtfCheck, GlyphsLeftInTheSourceCheckAsTheWholeTable) {
         EXPECT_EQ(left.m_maxp.maxComponentElements, whole.m_maxp.maxComponentElements);
         EXPECT_TRUE(Testing::WriteFont(left) == Testing::WriteFont(whole));
     }
+}
+
+// A font read for a reader that keeps some glyphs leaves the check of every
+// glyph pending. The kept glyphs and their components are then checked
+// alone, raising maxp and head's box by them; a kept glyph that the whole
+// check would mend leaves the set as it was and the decision to that check.
+// Writing runs the pending check first: the font written is the one a read
+// checking every glyph gives.
+TEST(TtfCheck, PendingGlyphCheckChecksTheKeptGlyphsAlone) {
+    const TBytes a = SimpleGlyph(3), wide = SimpleGlyph(9, 7, 400);
+    const TBytes noContours = CBytesWriter().U16(0).Zeros(18).bytes;
+    const TBytes unloadable = CBytesWriter().U16(0xFFFE).Zeros(10).bytes;
+    // Glyph 1's range ends 8 bytes before its end, within its instructions,
+    // whose first two bytes read as the flags of its points: cut there, the
+    // glyph would load without its instructions. Glyph 2 starts within them.
+    const TBytes instructed =
+        CBytesWriter().U16(1).Zeros(4).U16(100).U16(200).U16(2).U16(8).U16(0x3902).Zeros(6).U16(0x3902).bytes;
+    const CTestFont cutInstructions = MovedBack({{a, instructed, a}}, 2, 8);
+    struct Case {
+        const char* what;
+        CTestFont font;
+        std::vector<unsigned char> kept;
+        // Whether the kept glyphs pass alone, and the set they then make.
+        bool pass;
+        std::vector<unsigned char> closed;
+    };
+    const Case cases[] = {
+        {"sound glyphs kept",
+         {{a, wide, CompositeGlyph({1, 0}), SimpleGlyph(20, 30, 900)}},
+         {0, 0, 1, 0},
+         true,
+         {1, 1, 1, 0}},
+        {"a broken glyph not kept", {{a, a, noContours}}, {0, 1, 0}, true, {0, 1, 0}},
+        {"a kept glyph of no contours with bytes", {{a, noContours, a}}, {0, 1, 0}, false, {}},
+        {"a kept glyph that does not load", {{a, unloadable}}, {0, 1}, false, {}},
+        {"kept instructions running past the glyph's range", cutInstructions, {0, 1, 0}, false, {}},
+        {"a kept composite of a glyph past the font", {{a, CompositeGlyph({7})}}, {0, 1}, false, {}},
+        {"a kept composite of itself", {{a, CompositeGlyph({1})}}, {0, 1}, false, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const TBytes file = test.font.Build();
+        CTTF whole, pending, kept;
+        whole.m_bGlyphsStayInSource = true;
+        const bool usable = Testing::ReadFont(whole, file);
+        for (CTTF* font : {&pending, &kept}) {
+            font->m_bGlyphsStayInSource = font->m_bDefersGlyphCheck = true;
+            ASSERT_TRUE(Testing::ReadFont(*font, file));
+            EXPECT_TRUE(font->GlyphCheckPending());
+        }
+        std::vector<unsigned char> set = test.kept;
+        EXPECT_EQ(kept.CheckGlyphs(set), test.pass);
+        EXPECT_EQ(set, test.pass ? test.closed : test.kept);
+        EXPECT_TRUE(kept.GlyphCheckPending());
+        EXPECT_EQ(pending.CompleteIntegrityCheck(), usable);
+        EXPECT_FALSE(pending.GlyphCheckPending());
+        if (!usable) continue;
+        const TBytes written = Testing::WriteFont(whole);
+        EXPECT_TRUE(Testing::WriteFont(pending) == written);
+        EXPECT_TRUE(Testing::WriteFont(kept) == written);
+    }
+    // The kept glyphs alone raise maxp and widen the box: glyph 3 is not kept.
+    CTTF font;
+    font.m_bGlyphsStayInSource = font.m_bDefersGlyphCheck = true;
+    ASSERT_TRUE(Testing::ReadFont(font, cases[0].font.Build()));
+    std::vector<unsigned char> set = cases[0].kept;
+    ASSERT_TRUE(font.CheckGlyphs(set));
+    EXPECT_EQ(font.m_maxp.maxPoints, 9);
+    EXPECT_EQ(font.m_maxp.maxSizeOfInstructions, 7);
+    EXPECT_EQ(font.m_maxp.maxCompositePoints, 12);
+    EXPECT_EQ(font.m_maxp.maxComponentElements, 2);
+    EXPECT_EQ(font.m_head.xMax, 400);
+    // A font whose loca does not ascend is checked whole at once.
+    CTTF disordered;
+    disordered.m_bGlyphsStayInSource = disordered.m_bDefersGlyphCheck = true;
+    ASSERT_TRUE(Testing::ReadFont(disordered, Unordered({a, a, a}).Build()));
+    EXPECT_FALSE(disordered.GlyphCheckPending());
+    set = {1, 1, 1};
+    EXPECT_FALSE(disordered.CheckGlyphs(set));
 }
 
 // The check passes over a simple glyph's points without decoding them: it

@@ -79,7 +79,9 @@ constexpr int kMaxMetricsDepth = 16;
 std::uint16_t AdvanceOf(TTF::CTTF& font, int gid) {
     font.m_glyf.LoadFromSource();
     for (int depth = 0; depth < kMaxMetricsDepth && font.m_glyf.m_pData != nullptr; ++depth) {
-        const TGlyphSpan span = GetGlyphSpan(font, gid);
+        // Widths read no more than flags and glyph numbers, within the glyph's
+        // bytes: they need no check of every glyph.
+        const TGlyphSpan span = LocateGlyph(font, gid);
         int lender = -1;
         for (const TComponentRecord& record :
              GetComponentRecords(font.m_glyf.m_pData + span.start, span.length, SIZE_MAX)) {
@@ -170,8 +172,9 @@ bool CFontProgramTrueType::OnRead(ZAZ::CBufferedInputStream* stream, const unsig
                                   bool repair) {
     Clear();
     m_aGIDToCID = {};
-    // Subsetting a large font then reads the kept glyphs alone.
+    // Subsetting a large font then reads and checks the kept glyphs alone.
     m_ttf.m_bGlyphsStayInSource = true;
+    m_ttf.m_bDefersGlyphCheck = true;
     return m_ttf.Read(stream, fontName, repair);
 }
 

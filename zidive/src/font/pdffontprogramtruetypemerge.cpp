@@ -513,7 +513,7 @@ int CFontProgramTrueType::OnDoMerge2(CFontProgram* otherProgram, int flags, cons
     auto* other = dynamic_cast<CFontProgramTrueType*>(otherProgram);
     if (other == nullptr || !MergesWith(*other)) return 0;
     // Refused: whoever merges deletes the other program once it succeeded.
-    if (other == this) return 0;
+    if (other == this || !m_ttf.CompleteIntegrityCheck() || !other->m_ttf.CompleteIntegrityCheck()) return 0;
     m_ttf.m_glyf.LoadFromSource();
     other->m_ttf.m_glyf.LoadFromSource();
     CMerge merge(m_ttf, other->m_ttf, GlyphSet(), other->GlyphSet());

@@ -52,6 +52,7 @@ struct TSpan {
 // Glyph gid's bytes in glyf, their end held to the table; empty when the end
 // does not lie past the start.
 TSpan GlyphSpan(TTF::CTTF& font, int gid) {
+    font.CompleteIntegrityCheck();
     font.m_glyf.LoadFromSource();
     const auto glyph = static_cast<std::uint16_t>(gid);
     const std::uint32_t start = font.m_loca.GetOffset(font, glyph);

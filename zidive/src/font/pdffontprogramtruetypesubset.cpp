@@ -114,8 +114,10 @@ void SubsetVerticalOrigins(TTF::CTTF& font, const TGlyphTest& used, const TGlyph
 // Codes keep the glyphs kept, under their new numbers; format-4 subtables
 // lose the other codes, formats 0 and 6 map them to glyph 0. Subtables of
 // other formats would keep glyph numbers of the old font (a format-12 group
-// past the new count): they go.
-void SubsetCharacterMaps(TTF::CTTF& font, const TGlyphMapping& mapped) {
+// past the new count): they go. The mapping, asked for every code, is a
+// template parameter.
+template <typename TMapping>
+void SubsetCharacterMaps(TTF::CTTF& font, const TMapping& mapped) {
     std::vector<TTF::CEncodingRecord>& records = font.m_cmap.m_records;
     std::erase_if(records, [](const TTF::CEncodingRecord& record) {
         return record.format != 0 && record.format != 4 && record.format != 6;
@@ -125,10 +127,13 @@ void SubsetCharacterMaps(TTF::CTTF& font, const TGlyphMapping& mapped) {
         if (record.format == 4) {
             CTTFcmapHelper ranges;
             // Each code once, however many segments claim it.
-            ForEachFormat4Code(record, 0, 0xFFFF, [&ranges, &mapped](unsigned code, std::uint16_t glyph) {
-                const std::uint16_t kept = mapped(glyph);
-                const auto c = static_cast<unsigned short>(code);
-                if (kept != 0) ranges.Add(c, c, kept);
+            ForEachFormat4Run(record, 0, 0xFFFF, [&](unsigned first, unsigned last, std::size_t segment) {
+                for (unsigned code = first; code <= last; ++code) {
+                    const std::uint16_t kept =
+                        mapped(record.GetGlyph(segment, static_cast<std::uint16_t>(code)));
+                    const auto c = static_cast<unsigned short>(code);
+                    if (kept != 0) ranges.Add(c, c, kept);
+                }
             });
             if (ranges.StoreFormat4(record)) UpdateOs2CharIndices(font, record);
         } else if (record.format == 6 || record.format == 0) {
@@ -178,6 +183,8 @@ bool SubsetGlyphNames(TTF::CTTF& font, const TGlyphTest& used, int newCount, std
 constexpr std::uint64_t kMaxShortLocaData = 0x1FFFE;
 // A glyf table stays within 4 GB.
 constexpr std::uint64_t kMaxGlyphData = 0xFFFFFFFF;
+// The glyf table of kept glyphs that hold no data.
+constexpr std::uint32_t kNoGlyphData = 1;
 
 // Copies the data of the kept glyphs below newCount into a table of their
 // own and writes loca for them; glyphs from newCount on disappear. 16-bit loca
@@ -214,7 +221,10 @@ void SubsetGlyphData(TTF::CTTF& font, const TGlyphTest& used, int newCount) {
         }
         offsets[static_cast<std::size_t>(gid) + 1] = position;
     }
-    kept.Alloc(position);
+    // Kept glyphs without data leave one byte that no glyph reaches: readers
+    // refuse an empty glyf table, and writing would store in it the glyph a
+    // check or a load left held.
+    kept.Alloc(std::max(position, kNoGlyphData));
     std::swap(font.m_glyf.m_pData, kept.m_pData);
     std::swap(font.m_glyf.m_nLength, kept.m_nLength);
     std::swap(font.m_glyf.m_nCapacity, kept.m_nCapacity);
@@ -444,6 +454,11 @@ bool CFontProgramTrueType::OnPrepareSubsetting() {
     std::vector<unsigned char>& set = GlyphSet();
     if (set.empty()) return false;
     set[0] = 1;
+    // A font whose check of every glyph waits checks the kept ones, which
+    // brings their components into the set; the whole check decides when one
+    // would be mended.
+    if (m_ttf.CheckGlyphs(set)) return true;
+    if (!m_ttf.CompleteIntegrityCheck()) return false;
     const int count = std::min<int>(static_cast<int>(set.size()), m_ttf.m_maxp.numGlyphs);
     for (int gid = 0; gid < count; ++gid) {
         if (set[static_cast<std::size_t>(gid)] && LocateGlyph(m_ttf, gid).length != 0)
@@ -454,14 +469,14 @@ bool CFontProgramTrueType::OnPrepareSubsetting() {
 
 bool CFontProgramTrueType::OnDoSubsetting(int) {
     const std::vector<unsigned char>& set = GlyphSet();
-    if (set.empty()) return false;
+    if (set.empty() || !CheckKeptGlyphs(set)) return false;
     const int glyphs = m_ttf.m_maxp.numGlyphs;
     const auto used = [&set](int gid) { return static_cast<std::size_t>(gid) < set.size() && set[gid] != 0; };
 
     // Glyph numbers stay, but in the sfnt half of a CFF font (no loca),
     // whose glyphs are numbered by the CFF data that goes with it.
     const bool renumber = m_ttf.m_iVersion == kOpenTypeVersion && m_ttf.m_loca.m_nLength == 0;
-    std::vector<std::uint16_t> newNumber(static_cast<std::size_t>(glyphs), 0);
+    std::vector<std::uint16_t> newNumber(renumber ? static_cast<std::size_t>(glyphs) : 0, 0);
     int newCount = renumber ? 0 : 1;
     for (int gid = 0; gid < glyphs; ++gid) {
         if (!used(gid)) continue;
@@ -510,12 +525,21 @@ bool CFontProgramTrueType::OnDoSubsetting(int) {
     m_ttf.m_maxp.Clear();
     m_ttf.m_hmtx.Clear();
     m_ttf.m_hhea.Clear();
+    m_ttf.SettleGlyphCheck();
     return true;
+}
+
+bool CFontProgramTrueType::CheckKeptGlyphs(const std::vector<unsigned char>& set) {
+    if (!m_ttf.GlyphCheckPending()) return true;
+    // The set as kept, with its components: checking adds them.
+    std::vector<unsigned char> closed = set;
+    return m_ttf.CheckGlyphs(closed) || m_ttf.CompleteIntegrityCheck();
 }
 
 int CFontProgramTrueType::OnDuplicateGlyph(int gid, int code, const char* name) {
     const int glyphs = m_ttf.m_maxp.numGlyphs;
-    if (code == 0 || gid < 0 || gid >= glyphs || glyphs >= kMaxGlyphs) return 0;
+    if (code == 0 || gid < 0 || gid >= glyphs || glyphs >= kMaxGlyphs || !m_ttf.CompleteIntegrityCheck())
+        return 0;
     const int added = glyphs;
     m_ttf.m_maxp.numGlyphs = static_cast<std::uint16_t>(added + 1);
     m_ttf.m_maxp.Clear();
@@ -552,7 +576,7 @@ int CFontProgramTrueType::OnDuplicateGlyph(int gid, int code, const char* name) 
 bool CFontProgramTrueType::Taylor(const unsigned short* baseFont, const char** names, const double* widths,
                                   int count, const bool* preferred) {
     const std::uint16_t unitsPerEm = m_ttf.m_head.unitsPerEm;
-    if (baseFont == nullptr || unitsPerEm == 0) return false;
+    if (baseFont == nullptr || unitsPerEm == 0 || !m_ttf.CompleteIntegrityCheck()) return false;
     OnSetBaseFont(baseFont);
     m_ttf.m_glyf.LoadFromSource();
     const std::unique_ptr<unsigned short[]> map = OnGetCIDToGIDMap(kSimpleFontCodes, names == nullptr, names);

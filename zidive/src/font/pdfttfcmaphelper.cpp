@@ -457,6 +457,21 @@ void WalkRuns(const TTF::CEncodingRecord& record, std::initializer_list<TWindow>
               const TRunVisitor& visit) {
     const std::size_t segments = record.format == 4 ? DataSegments(record) : 0;
     if (segments == 0) return;
+    // Segments that ascend without overlapping, as the format has them, cover
+    // no code twice: their runs need no record of the codes visited.
+    bool disjoint = true;
+    for (std::size_t i = 0; i + 1 < segments && disjoint; ++i)
+        disjoint = record.startCode[i] <= record.endCode[i] && record.endCode[i] < record.startCode[i + 1];
+    if (disjoint) {
+        for (std::size_t i = 0; i < segments; ++i) {
+            for (const TWindow& window : windows) {
+                const unsigned from = std::max<unsigned>(record.startCode[i], window.low);
+                const unsigned to = std::min<unsigned>(record.endCode[i], window.high);
+                if (from <= to) visit(from, to, i);
+            }
+        }
+        return;
+    }
     CUnvisitedCodes unvisited(windows.begin()->low, std::prev(windows.end())->high);
     for (std::size_t i = 0; i < segments; ++i) {
         for (const TWindow& window : windows) {

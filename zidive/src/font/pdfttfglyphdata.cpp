@@ -28,6 +28,7 @@ std::uint32_t ComponentTailSize(std::uint16_t flags) {
 }  // namespace
 
 TGlyphSpan GetGlyphSpan(TTF::CTTF& font, int gid) {
+    font.CompleteIntegrityCheck();
     font.m_glyf.LoadFromSource();
     return LocateGlyph(font, gid);
 }

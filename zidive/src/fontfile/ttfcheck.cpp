@@ -34,6 +34,8 @@ constexpr std::uint32_t kEmptyGlyphZeroLength = 16;
 // Beyond this many bytes of glyph data, 16-bit loca entries (offset / 2)
 // cannot reach.
 constexpr std::uint64_t kMaxShortLocaData = 0x1FFFF;
+// numberOfContours and the bounding box.
+constexpr std::uint32_t kGlyphHeaderSize = 10;
 constexpr std::uint32_t kHeadLength = 54;
 constexpr std::uint32_t kMetricsHeaderLength = 36;
 constexpr std::uint32_t kMaxpLength = 6;
@@ -182,12 +184,37 @@ bool CGlyphBytes::LoadShape(std::uint32_t offset, std::uint32_t limit, std::uint
     return restLoaded;
 }
 
+// The stored word at offset of a glyph's bytes.
+std::uint16_t StoredWord(const CGlyf& glyph, std::uint32_t offset) {
+    return static_cast<std::uint16_t>(glyph.m_pData[offset] << 8 | glyph.m_pData[offset + 1]);
+}
+
+// Whether the instructions of the glyph just loaded from its own bytes lay
+// within them: a load drops instructions that run past its bytes, where a
+// load from the whole table reads on into the next glyph.
+bool InstructionsWithin(const CGlyf& glyph) {
+    if (glyph.numberOfContours > 0)
+        return StoredWord(glyph, kGlyphHeaderSize + 2 * static_cast<std::uint32_t>(glyph.numberOfContours)) ==
+               glyph.instructionLength;
+    const bool instructed =
+        std::any_of(glyph.components.begin(), glyph.components.end(),
+                    [](const CComponent& c) { return c.flags & CGlyf::kHaveInstructions; });
+    // A composite's instructions follow its components; dropped ones leave
+    // the load just past their length.
+    return !instructed || glyph.instructionLength != 0 || StoredWord(glyph, glyph.m_nPos - 2) == 0;
+}
+
 // The working data of one check of a font.
 class CIntegrityCheck {
 public:
     explicit CIntegrityCheck(CTTF& font) : m_font(font) {}
 
-    bool Run(bool checkGlyphs);
+    // deferGlyphs leaves the check of every glyph of a font whose glyphs it
+    // could read one by one to CheckGlyphData or CheckGlyphSet, setting
+    // deferred when it did.
+    bool Run(bool checkGlyphs, bool deferGlyphs, bool& deferred);
+    bool CheckGlyphData(bool checkGlyphs);
+    bool CheckGlyphSet(std::vector<unsigned char>& set);
 
 private:
     bool CheckRequiredTables();
@@ -206,6 +233,12 @@ private:
     bool CheckGlyphs();
     bool CheckGlyphsInOrder();
     void CheckGlyph(CGlyphLocation& record);
+    void TakeGlyph(const CGlyf& glyf, CGlyphLocation& record);
+    bool CheckKeptGlyph(CGlyphLocation& record, CGlyf& glyph);
+    // The place of the glyph's record and counts: its number, but in a check
+    // of a set, where each glyph reached takes the next place.
+    std::size_t Slot(std::uint32_t glyph) const { return m_slots.empty() ? glyph : m_slots.at(glyph); }
+    void AddSlot(std::uint16_t glyph);
     void TakeSimpleGlyph(const CGlyf& glyf, std::uint16_t glyph);
     void TakeCompositeGlyph(const CGlyf& glyf, CGlyphLocation& record);
     // Widens the box of the glyphs seen by the glyph's box.
@@ -235,6 +268,7 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> m_componentSpan;
     std::vector<std::uint16_t> m_componentGlyphs;
     std::vector<std::uint16_t> m_composites;
+    std::unordered_map<std::uint32_t, std::size_t> m_slots;
     bool m_glyphFailed = false;
     bool m_goodSimpleGlyph = false;
     // Bytes that glyphs may still read past their loca range, in all.
@@ -244,7 +278,7 @@ private:
     bool m_boxSeen = false;
 };
 
-bool CIntegrityCheck::Run(bool checkGlyphs) {
+bool CIntegrityCheck::Run(bool checkGlyphs, bool deferGlyphs, bool& deferred) {
     if (!CheckRequiredTables() || !CheckHorizontalMetrics()) return false;
     if (m_font.m_vhea.m_nLength != 0) CheckVerticalMetrics();
     if (!m_font.m_cmap.m_records.empty() && m_font.m_cmap.numTables != 0) CheckCMap();
@@ -257,6 +291,11 @@ bool CIntegrityCheck::Run(bool checkGlyphs) {
         head.Alloc(0);
     }
     if (!CheckLocaSize()) return false;
+    deferred = checkGlyphs && deferGlyphs && m_font.m_glyf.InSource() && LocaAscendsWithinGlyphs();
+    return deferred || CheckGlyphData(checkGlyphs);
+}
+
+bool CIntegrityCheck::CheckGlyphData(bool checkGlyphs) {
     CGlyf& glyf = m_font.m_glyf;
     // Glyphs are read from the font's source only by a check that loads each
     // glyph in the order of its bytes; every other check, and a rebuild, reads
@@ -433,10 +472,18 @@ bool CIntegrityCheck::CheckLocaSize() {
 // Whether the loca entries ascend and end within the glyph data, so that the
 // glyphs come in the order of their bytes and none lies outside.
 bool CIntegrityCheck::LocaAscendsWithinGlyphs() {
+    const CTTF_loca& loca = m_font.m_loca;
+    const bool longEntries = m_font.m_head.indexToLocFormat != 0;
+    const std::uint32_t width = longEntries ? 4 : 2;
     const std::uint32_t entries = std::uint32_t{m_font.m_maxp.numGlyphs} + 1;
+    // The size check left loca holding every entry: they are read from its
+    // bytes.
+    if (loca.m_nLength < std::uint64_t{width} * entries) return false;
     std::uint32_t previous = 0;
-    for (std::uint32_t gid = 0; gid < entries; ++gid) {
-        const std::uint32_t offset = m_font.m_loca.GetOffset(m_font, static_cast<std::uint16_t>(gid));
+    for (const unsigned char* at = loca.m_pData; at != loca.m_pData + width * entries; at += width) {
+        const std::uint32_t offset = longEntries
+                                         ? std::uint32_t{at[0]} << 24 | at[1] << 16 | at[2] << 8 | at[3]
+                                         : 2u * (at[0] << 8 | at[1]);
         if (offset < previous) return false;
         previous = offset;
     }
@@ -560,6 +607,71 @@ bool CIntegrityCheck::CheckGlyphsInOrder() {
     return !m_glyphFailed || m_goodSimpleGlyph;
 }
 
+// The glyphs of the set and their components, checked in turn, then the
+// composites among them counted in glyph order and the box taken, as the
+// check of every glyph does it. Loca ascends within the table, so each
+// glyph's bytes are its loca range: a glyph that does not load within it
+// would be mended, and the set check gives up, as it does for a glyph
+// emptied or a composite refused.
+bool CIntegrityCheck::CheckGlyphSet(std::vector<unsigned char>& set) {
+    m_tableLength = m_font.m_glyf.TableLength();
+    std::vector<unsigned char> grown = set;
+    std::vector<std::uint16_t> pending;
+    for (std::size_t gid = 0; gid < std::min<std::size_t>(grown.size(), m_font.m_maxp.numGlyphs); ++gid)
+        if (grown[gid] != 0) pending.push_back(static_cast<std::uint16_t>(gid));
+    CGlyf glyph;
+    while (!pending.empty()) {
+        const std::uint16_t gid = pending.back();
+        pending.pop_back();
+        AddSlot(gid);
+        CGlyphLocation& record = m_records.back();
+        Locate(record);
+        if (!m_valid) return false;
+        if (record.length == 0) continue;
+        if (!CheckKeptGlyph(record, glyph)) return false;
+        for (const CComponent& component : glyph.components) {
+            // A component past the set's end counts as not kept.
+            if (component.glyphIndex >= grown.size()) return false;
+            if (grown[component.glyphIndex] != 0) continue;
+            grown[component.glyphIndex] = 1;
+            pending.push_back(component.glyphIndex);
+        }
+    }
+    std::sort(m_composites.begin(), m_composites.end());
+    CountComposites();
+    if (!m_valid) return false;
+    CheckBoundingBox();
+    set = std::move(grown);
+    return true;
+}
+
+void CIntegrityCheck::AddSlot(std::uint16_t glyph) {
+    m_slots.emplace(glyph, m_records.size());
+    m_records.push_back({glyph, 0, 0});
+    m_contours.push_back(0);
+    m_points.push_back(0);
+    m_componentSpan.emplace_back();
+    m_sharedWith.push_back(glyph);
+}
+
+// Checks the glyph from its loca range alone; false when the check of every
+// glyph would mend or refuse it.
+bool CIntegrityCheck::CheckKeptGlyph(CGlyphLocation& record, CGlyf& glyph) {
+    glyph.AllocForRead(record.length);
+    const CGlyf& table = m_font.m_glyf;
+    if (table.InSource()) {
+        if (!table.ReadFromSource(record.offset, record.length, glyph.m_pData)) return false;
+    } else {
+        std::memcpy(glyph.m_pData, table.m_pData + record.offset, record.length);
+    }
+    glyph.m_nPos = 0;
+    if (CTableReader(glyph).Short() == 0) return false;
+    glyph.m_nPos = 0;
+    if (!glyph.LoadShape() || glyph.m_nPos == CTable::kPastEnd || !InstructionsWithin(glyph)) return false;
+    TakeGlyph(glyph, record);
+    return m_valid;
+}
+
 void CIntegrityCheck::CheckGlyph(CGlyphLocation& record) {
     const auto glyph = static_cast<std::uint16_t>(record.glyph);
     // A glyph may read past its loca range (loca then grows it), but not
@@ -584,6 +696,12 @@ void CIntegrityCheck::CheckGlyph(CGlyphLocation& record) {
     } else if (glyph != 0 && glyf.numberOfContours > 0) {
         m_goodSimpleGlyph = true;
     }
+    TakeGlyph(glyf, record);
+}
+
+// The counts, limits and box of a loaded glyph.
+void CIntegrityCheck::TakeGlyph(const CGlyf& glyf, CGlyphLocation& record) {
+    const auto glyph = static_cast<std::uint16_t>(record.glyph);
     if (glyf.numberOfContours > 0) TakeSimpleGlyph(glyf, glyph);
     if (glyf.numberOfContours == -1) TakeCompositeGlyph(glyf, record);
     Cmaxp& maxp = m_font.m_maxp;
@@ -623,21 +741,21 @@ void CIntegrityCheck::TakeSimpleGlyph(const CGlyf& glyf, std::uint16_t glyph) {
         maxp.maxPoints = Saturated16(points);
         maxp.Alloc(0);
     }
-    m_contours[glyph] = glyf.numberOfContours;
-    m_points[glyph] = points;
+    m_contours[Slot(glyph)] = glyf.numberOfContours;
+    m_points[Slot(glyph)] = points;
 }
 
 void CIntegrityCheck::TakeCompositeGlyph(const CGlyf& glyf, CGlyphLocation& record) {
     for (const CComponent& component : glyf.components) {
-        if (component.glyphIndex >= m_records.size()) {
+        if (component.glyphIndex >= m_font.m_maxp.numGlyphs) {
             CVRN_LOG_ERROR(sz_Zidive, "Invalid component glyph index in glyph {:d}.", unsigned{record.glyph});
             EmptyGlyph(record);
             return;
         }
     }
-    m_componentSpan[record.glyph] = {m_componentGlyphs.size(), glyf.components.size()};
+    m_componentSpan[Slot(record.glyph)] = {m_componentGlyphs.size(), glyf.components.size()};
     for (const CComponent& component : glyf.components) m_componentGlyphs.push_back(component.glyphIndex);
-    m_points[record.glyph] = kUncounted;
+    m_points[Slot(record.glyph)] = kUncounted;
     m_composites.push_back(static_cast<std::uint16_t>(record.glyph));
 }
 
@@ -647,47 +765,48 @@ void CIntegrityCheck::CountComposites() {
         int depth = 0;
         if (!CountPoints(glyph, 0, components, contours, points, depth)) {
             CVRN_LOG_ERROR(sz_Zidive, "Invalid composite glyph {:d}", unsigned{glyph});
-            EmptyGlyph(m_records[glyph]);
+            EmptyGlyph(m_records[Slot(glyph)]);
             continue;
         }
         RaiseCompositeLimits(components, contours, points, depth);
     }
     // Glyphs sharing a broken composite's bytes are empty too.
     for (CGlyphLocation& record : m_records) {
-        if (m_records[m_sharedWith[record.glyph]].length == 0) record.length = 0;
+        if (m_records[Slot(m_sharedWith[Slot(record.glyph)])].length == 0) record.length = 0;
     }
 }
 
 bool CIntegrityCheck::CountPoints(std::uint16_t glyph, int level, std::int64_t& components,
                                   std::int64_t& contourSum, std::int64_t& pointSum, int& depth) {
-    glyph = m_sharedWith[glyph];
-    if (m_points[glyph] == kCounting) {
+    glyph = m_sharedWith[Slot(glyph)];
+    const std::size_t slot = Slot(glyph);
+    if (m_points[slot] == kCounting) {
         CVRN_LOG_ERROR(sz_Zidive, "Infinite recursion of composite glyphs.");
         return false;
     }
-    if (m_points[glyph] == kBroken) return false;
-    if (m_points[glyph] == kUncounted) {
+    if (m_points[slot] == kBroken) return false;
+    if (m_points[slot] == kUncounted) {
         if (level >= kMaxCompositeDepth) {
             CVRN_LOG_ERROR(sz_Zidive, "Composite glyphs nested deeper than {} levels.", kMaxCompositeDepth);
             return false;
         }
-        m_points[glyph] = kCounting;
+        m_points[slot] = kCounting;
         std::int64_t contours = 0, points = 0;
         // The component list is the check's own copy: counting loads nothing.
-        const auto [start, count] = m_componentSpan[glyph];
+        const auto [start, count] = m_componentSpan[slot];
         components = static_cast<std::int64_t>(count);
         for (std::size_t i = start; i < start + count; ++i) {
             std::int64_t nested = 0;
             if (!CountPoints(m_componentGlyphs[i], level + 1, nested, contours, points, depth)) {
-                m_points[glyph] = kBroken;
+                m_points[slot] = kBroken;
                 return false;
             }
         }
-        m_contours[glyph] = contours;
-        m_points[glyph] = points;
+        m_contours[slot] = contours;
+        m_points[slot] = points;
     }
-    contourSum = SaturatedSum(contourSum, m_contours[glyph]);
-    pointSum = SaturatedSum(pointSum, m_points[glyph]);
+    contourSum = SaturatedSum(contourSum, m_contours[slot]);
+    pointSum = SaturatedSum(pointSum, m_points[slot]);
     depth = std::max(depth, level);
     return true;
 }
@@ -788,7 +907,26 @@ void CIntegrityCheck::Rebuild() {
 }  // namespace
 
 bool CTTF::CheckIntegrity(bool checkGlyphs) {
-    return CIntegrityCheck(*this).Run(checkGlyphs);
+    return CIntegrityCheck(*this).Run(checkGlyphs, m_bDefersGlyphCheck, m_bGlyphCheckPending);
+}
+
+bool CTTF::CompleteIntegrityCheck() {
+    if (!m_bGlyphCheckPending) return true;
+    SettleGlyphCheck();
+    return CIntegrityCheck(*this).CheckGlyphData(true);
+}
+
+bool CTTF::CheckGlyphs(std::vector<unsigned char>& set) {
+    if (!m_bGlyphCheckPending) return false;
+    if (set == m_aCheckedGlyphs) return true;
+    if (!CIntegrityCheck(*this).CheckGlyphSet(set)) return false;
+    m_aCheckedGlyphs = set;
+    return true;
+}
+
+void CTTF::SettleGlyphCheck() {
+    m_bGlyphCheckPending = false;
+    m_aCheckedGlyphs = {};
 }
 
 }  // namespace TTF

@@ -264,6 +264,17 @@ void CMetricTable::ReadEntries(int longMetrics) {
     CTableReader in(*this);
     CMetric last;
     int i = 0;
+    // The long metrics the bytes hold whole, read straight from them.
+    const auto word = [this](std::uint32_t at) {
+        return static_cast<std::uint16_t>(m_pData[at] << 8 | m_pData[at + 1]);
+    };
+    for (const int held = static_cast<int>(std::min<std::uint32_t>(longMetrics, m_nLength / 4)); i < held;
+         ++i) {
+        last.advance = word(4 * i);
+        last.sideBearing = static_cast<std::int16_t>(word(4 * i + 2));
+        m_pEntries[i] = last;
+    }
+    in.Skip(4 * static_cast<std::uint32_t>(i));
     for (; i < longMetrics && in.Left() != 0; ++i) {
         last.advance = in.UShort();
         last.sideBearing = in.Short();
@@ -278,13 +289,21 @@ void CMetricTable::ReadEntries(int longMetrics) {
 bool CMetricTable::OnStore(CTTF* font) {
     const int numGlyphs = font->m_maxp.numGlyphs;
     const int longMetrics = UsableLongMetrics(*font, numGlyphs);
-    StartStore(*this, static_cast<std::uint32_t>(2 * (longMetrics + numGlyphs)));
+    const auto size = static_cast<std::uint32_t>(2 * (longMetrics + numGlyphs));
+    StartStore(*this, size);
+    // The table holds every word: they go straight into its bytes.
+    unsigned char* out = m_pData;
+    const auto put = [&out](std::uint16_t word) {
+        *out++ = static_cast<unsigned char>(word >> 8);
+        *out++ = static_cast<unsigned char>(word);
+    };
     for (int i = 0; i < numGlyphs; ++i) {
         // Glyphs beyond the entries held (maxp raised without SetSize) get 0.
         const CMetric entry = i < m_nEntries ? m_pEntries[i] : CMetric{};
-        if (i < longMetrics) PutUShort(entry.advance);
-        PutShort(*this, entry.sideBearing);
+        if (i < longMetrics) put(entry.advance);
+        put(static_cast<std::uint16_t>(entry.sideBearing));
     }
+    m_nPos = size;
     return true;
 }
 

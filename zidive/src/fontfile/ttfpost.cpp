@@ -386,14 +386,17 @@ bool CPost::OnLoad(CTTF*) {
 
 void CPost::LoadNames() {
     names.resize(numGlyphs);
+    if (m_nPos >= m_nLength) return;
+    const unsigned char* const end = m_pData + m_nLength;
+    const unsigned char* at = m_pData + m_nPos;
     for (std::string& name : names) {
-        if (m_nPos >= m_nLength) break;
-        const std::uint32_t length = static_cast<std::uint32_t>(GetByte());
+        if (at == end) break;
         // Bytes past the table would read as 0, which ends the name anyway.
-        const std::uint32_t present = std::min(length, m_nLength - std::min(m_nPos, m_nLength));
-        name.assign(m_pData + m_nPos, m_pData + m_nPos + present);
-        m_nPos += present;
+        const auto present = std::min<std::size_t>(*at, static_cast<std::size_t>(end - at - 1));
+        name.assign(reinterpret_cast<const char*>(at + 1), present);
+        at += 1 + present;
     }
+    m_nPos = static_cast<std::uint32_t>(at - m_pData);
 }
 
 bool CPost::OnStore(CTTF*) {

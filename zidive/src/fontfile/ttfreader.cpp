@@ -173,6 +173,7 @@ void CTTF::ForgetFont() {
     for (CDirectoryEntry& entry : m_aDirectory) entry.Clear();
     m_aDirectory.clear();
     m_glyf.ForgetSource();
+    SettleGlyphCheck();
 }
 
 bool CTTF::Read(CBufferedInputStream* stream, const unsigned short* fontName, bool check) {

@@ -476,6 +476,7 @@ void CTTF::UpdatePostForWindows() {
 }
 
 bool CTTF::UpdateForWindows(bool cid, bool symbolic) {
+    if (!CompleteIntegrityCheck()) return false;
     for (const std::uint32_t tag : kRemovedTables) RemoveTable(tag);
     const std::uint16_t nameEncoding = UpdateCMapForWindows(cid, symbolic);
     if (!m_name.m_records.empty()) UpdateNamesForWindows(nameEncoding);

@@ -25,7 +25,7 @@ std::uint64_t Padded(std::uint64_t length) {
 }  // namespace
 
 bool CTTF::Write(CBufferedOutputStream* stream) {
-    if (stream == nullptr || !stream->IsValid()) return false;
+    if (stream == nullptr || !stream->IsValid() || !CompleteIntegrityCheck()) return false;
     stream->SetBigEndian(true);
     // A glyf table left in the source is written as it stands there.
     m_glyf.LoadFromSource();

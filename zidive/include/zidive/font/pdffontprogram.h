@@ -449,7 +449,9 @@ public:
     unsigned long OnGetLength1() override;
 
     // Adds glyph 0 and the components of kept composite glyphs to the glyph
-    // set; false without a glyph set.
+    // set, checking the kept glyphs where reading left the check of every
+    // glyph pending; false without a glyph set or for a font the check
+    // refuses.
     bool OnPrepareSubsetting() override;
     // Empties the glyphs the glyph set does not keep and drops the codes
     // that map to them; glyph numbers stay (the glyph count becomes the
@@ -497,6 +499,9 @@ protected:
     bool OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName, bool repair) override;
 
 private:
+    // Whether the glyphs set keeps, with their components, pass the check
+    // that reading left pending (else the whole check, which then decides).
+    bool CheckKeptGlyphs(const std::vector<unsigned char>& set);
     // Converts a format-2 record into format 4 (platform 3) or 0 when it can.
     void ConvertFormat2(TTF::CEncodingRecord& record);
     // The first and last code of a symbolic subtable into OS/2.

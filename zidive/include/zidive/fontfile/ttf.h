@@ -75,6 +75,22 @@ public:
     // and are rebuilt on writing; loca and glyf get new bytes. False when the
     // font is refused.
     bool CheckIntegrity(bool checkGlyphs);
+    // A check of every glyph that Read left pending (m_bDefersGlyphCheck):
+    // run now, with the result Read would have had; true when none waits.
+    // Whoever reads the font's glyphs as a whole (writes, draws or merges
+    // them) runs it first.
+    bool CompleteIntegrityCheck();
+    // While the check of every glyph is pending, checks the glyphs set marks
+    // (those below numGlyphs) and the components they use, each as that check
+    // checks it, raising maxp and widening head's box by them alone; the
+    // components join set. False, set unchanged, when the check is not
+    // pending or a glyph would be mended or refused by the whole check, which
+    // then decides.
+    bool CheckGlyphs(std::vector<unsigned char>& set);
+    // The font's glyphs are now those CheckGlyphs passed: the pending check
+    // is dropped.
+    void SettleGlyphCheck();
+    bool GlyphCheckPending() const { return m_bGlyphCheckPending; }
 
     // Prepares the font to be installed as a Windows font: drops the layout
     // and device tables (BASE, GDEF, GPOS, GSUB, JSTF, DSIG, LTSH, PCLT,
@@ -113,6 +129,11 @@ public:
     // glyphs through a window. Each glyph of such a font lies within its
     // loca range, so one glyph read from the source loads as from the table.
     bool m_bGlyphsStayInSource = false;
+    // Whether Read leaves the check of every glyph pending, for a reader that
+    // will keep some glyphs alone (CheckGlyphs): only where the glyphs stay
+    // in the source and loca ascends within the table, so that each glyph's
+    // bytes are its loca range.
+    bool m_bDefersGlyphCheck = false;
     // Writes the font: tables without bytes are rebuilt first (left out when
     // that gives none), the directory is sorted by tag, tables 4-byte aligned
     // with their checksums, and head's checkSumAdjustment makes the file sum
@@ -180,6 +201,11 @@ private:
     std::uint16_t StoreDroppedTables();
     bool PlaceTables(std::uint32_t& checksum);
     bool WriteTables(ZAZ::CBufferedOutputStream& stream) const;
+
+    bool m_bGlyphCheckPending = false;
+    // The set CheckGlyphs passed last, its components in it: the same set
+    // passes again unread.
+    std::vector<unsigned char> m_aCheckedGlyphs;
 };
 
 }  // namespace TTF
