@@ -428,6 +428,26 @@ TEST(FormFieldAnalyzer, TypesFollowTheDictionaryAndWhatItInherits) {
 
 // Trees from files that loop, share kids or go very deep load each node once,
 // with the loader's own stack, and are written again.
+// Two sub forms at each of `levels` levels, each holding both of the next
+// level, with the text field x below the last; `left` and `right` open the
+// two dictionaries of a level.
+std::string Lattice(int levels, const std::string& left, const std::string& right) {
+    CPdfBuilder builder;
+    builder.Object(1, "<</Type /Catalog /Pages 2 0 R /AcroForm <</Fields [10 0 R 11 0 R]>> >>");
+    builder.Object(2, "<</Type /Pages /Kids [] /Count 0>>");
+    for (int level = 0; level < levels; ++level) {
+        const int next = 10 + 2 * (level + 1);
+        const std::string kids = level + 1 < levels ? "/Kids [" + std::to_string(next) + " 0 R " +
+                                                          std::to_string(next + 1) + " 0 R]"
+                                                    : "/Kids [3 0 R]";
+        builder.Object(10 + 2 * level, "<<" + left + kids + ">>");
+        builder.Object(11 + 2 * level, "<<" + right + kids + ">>");
+    }
+    builder.Object(3, "<</T (x) /FT /Tx>>");
+    builder.XRefTable("/Size " + std::to_string(10 + 2 * levels) + " /Root 1 0 R");
+    return builder.Text();
+}
+
 TEST(FormFieldTree, HostileTreesLoadEachNodeOnce) {
     const auto loads = [](const std::string& bytes, int expectedNodes) {
         CUpdatedDocument file(bytes);
@@ -482,42 +502,13 @@ TEST(FormFieldTree, HostileTreesLoadEachNodeOnce) {
         EXPECT_EQ(log.Count("Form field hierarchy is too deep."), 1);
     }
     // 30 levels of two sub forms each holding both of the next level: 2^30
-    // paths, 60 nodes and the text field x below the last level, once.
-    {
-        constexpr int kLevels = 30;
-        CPdfBuilder builder;
-        builder.Object(1, "<</Type /Catalog /Pages 2 0 R /AcroForm <</Fields [10 0 R 11 0 R]>> >>");
-        builder.Object(2, "<</Type /Pages /Kids [] /Count 0>>");
-        for (int level = 0; level < kLevels; ++level) {
-            const int next = 10 + 2 * (level + 1);
-            const std::string kids = level + 1 < kLevels ? "/Kids [" + std::to_string(next) + " 0 R " +
-                                                               std::to_string(next + 1) + " 0 R]"
-                                                         : "/Kids [3 0 R]";
-            builder.Object(10 + 2 * level, "<</T (l) " + kids + ">>");
-            builder.Object(11 + 2 * level, "<</T (r) " + kids + ">>");
-        }
-        builder.Object(3, "<</T (x) /FT /Tx>>");
-        builder.XRefTable("/Size " + std::to_string(10 + 2 * kLevels) + " /Root 1 0 R");
-        loads(builder.Text(), 2 * kLevels + 1);
-    }
-    // The same without names: unnamed sub forms, each looked for a field
-    // below it once per dictionary, not once per path.
-    {
-        constexpr int kLevels = 30;
-        CPdfBuilder builder;
-        builder.Object(1, "<</Type /Catalog /Pages 2 0 R /AcroForm <</Fields [10 0 R 11 0 R]>> >>");
-        builder.Object(2, "<</Type /Pages /Kids [] /Count 0>>");
-        for (int level = 0; level < kLevels; ++level) {
-            const int next = 10 + 2 * (level + 1);
-            const std::string kids = level + 1 < kLevels ? "/Kids [" + std::to_string(next) + " 0 R " +
-                                                               std::to_string(next + 1) + " 0 R]"
-                                                         : "/Kids [3 0 R]";
-            builder.Object(10 + 2 * level, "<<" + kids + ">>");
-            builder.Object(11 + 2 * level, "<<" + kids + ">>");
-        }
-        builder.Object(3, "<</T (x) /FT /Tx>>");
-        builder.XRefTable("/Size " + std::to_string(10 + 2 * kLevels) + " /Root 1 0 R");
-        loads(builder.Text(), 2 * kLevels + 1);
+    // paths, 60 nodes and the text field x below the last level, once. Without
+    // names the sub forms are unnamed, each looked for a field below it once
+    // per dictionary, not once per path.
+    constexpr int kLevels = 30;
+    for (const auto& [left, right] : {std::pair{"/T (l) ", "/T (r) "}, std::pair{"", ""}}) {
+        SCOPED_TRACE(*left == 0 ? "unnamed" : "named");
+        loads(Lattice(kLevels, left, right), 2 * kLevels + 1);
     }
     // Unnamed nodes holding each other and a field: each loads once.
     {
