@@ -21,6 +21,7 @@
 
 #include "radeze/bsememorystream.h"
 #include "tool_support.h"
+#include "truetype_maps_support.h"
 #include "ttf_support.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdffonttables.h"
@@ -34,15 +35,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using TBytes = std::vector<unsigned char>;
-constexpr unsigned short kNone = 0xFFFF;
-
-std::unique_ptr<CFontProgramTrueType> Open(const std::string& path) {
-    const TBytes bytes = Testing::LoadFile(path);
-    const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
-        new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size())));
-    auto* program = dynamic_cast<CFontProgramTrueType*>(CFontProgram::Create(stream, nullptr, true));
-    return std::unique_ptr<CFontProgramTrueType>(program);
-}
+using Testing::FontToolsMaps;
+using Testing::FreeTypeDifferences;
+using Testing::kNone;
+using Testing::Open;
+using Testing::TReference;
+using Testing::Values;
 
 std::string Fixture(const char* name) {
     return CVRN_TEST_DATA_DIR + "/fontprogram/" + name;
@@ -52,10 +50,6 @@ std::vector<std::string> Names(const char* const* names, int count) {
     std::vector<std::string> result;
     for (int i = 0; i < count; ++i) result.push_back(names[i] ? names[i] : "(null)");
     return result;
-}
-
-std::vector<unsigned short> Values(const unsigned short* values, int count) {
-    return values ? std::vector<unsigned short>(values, values + count) : std::vector<unsigned short>{};
 }
 
 // The glyphs of the fixtures, named so in post tables of version 2.0.
@@ -244,170 +238,6 @@ TEST(FontProgramTrueTypeMapsTest, UnicodeRangesBothWays) {
     EXPECT_EQ(a->m_cid + (kA - a->m_first), 0x41);
 }
 
-// What fonttools_maps.py prints of a font.
-struct TReference {
-    using TSubtable = std::tuple<int, int, int>;  // platform, encoding, format
-    std::string path;
-    int glyphs = 0;
-    std::string post;
-    std::vector<std::string> order;
-    std::map<unsigned, unsigned> unicodeCmap;  // the (3,1) subtable, fontTools
-    // FreeType's get_char_index of every code 0 to 0xFFFF that is not 0, per
-    // (3,1), (3,0) and (1,0) subtable.
-    std::map<TSubtable, std::map<unsigned, unsigned>> freeType;
-};
-
-// Reads the pairs code:glyph that follow on a line.
-void ReadPairs(std::istringstream& words, std::map<unsigned, unsigned>& pairs) {
-    unsigned code = 0, glyph = 0;
-    char colon = 0;
-    while (words >> code >> colon >> glyph) pairs[code] = glyph;
-}
-
-std::vector<TReference> FontToolsMaps(const std::vector<std::string>& fonts) {
-    std::string command = "/usr/bin/python3 '" + CVRN_TEST_DATA_DIR + "/fontprogram/fonttools_maps.py'";
-    for (const std::string& font : fonts) command += " '" + font + "'";
-    std::vector<TReference> references;
-    std::istringstream output(TTF::Testing::RunCommand(command));
-    for (std::string line; std::getline(output, line);) {
-        std::istringstream words(line);
-        std::string key;
-        words >> key;
-        if (key == "==") {
-            references.emplace_back();
-            words >> references.back().path;
-        } else if (references.empty()) {
-            continue;
-        } else if (key == "glyphs") {
-            words >> references.back().glyphs >> key >> references.back().post;
-        } else if (key == "order") {
-            for (std::string name; words >> name;) references.back().order.push_back(name);
-        } else if (key == "cmap") {
-            int platform = 0, encoding = 0, format = 0;
-            words >> platform >> encoding >> format;
-            if (platform != 3 || encoding != 1 || !references.back().unicodeCmap.empty()) continue;
-            ReadPairs(words, references.back().unicodeCmap);
-        } else if (key == "freetype") {
-            int platform = 0, encoding = 0, format = 0;
-            words >> platform >> encoding >> format;
-            ReadPairs(words, references.back().freeType[{platform, encoding, format}]);
-        }
-    }
-    return references;
-}
-
-std::vector<std::string> InstalledTrueTypeFonts() {
-    std::vector<std::string> fonts;
-    for (const char* folder : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation2",
-                               "/usr/share/fonts/truetype/noto", "/usr/share/fonts/truetype/freefont",
-                               "/usr/share/fonts/truetype/droid"}) {
-        if (!fs::is_directory(folder)) continue;
-        for (const auto& file : fs::directory_iterator(folder))
-            if (file.path().extension() == ".ttf") fonts.push_back(file.path());
-    }
-    return fonts;
-}
-
-// The value GIDToUnicode gives each glyph: its lowest code from 32 of the
-// (3,1) subtable, else the glyph-list value of its post name.
-std::vector<unsigned short> ExpectedUnicodes(const TReference& font, const char* const* charset) {
-    std::vector<unsigned short> unicodes(static_cast<std::size_t>(font.glyphs), 0);
-    for (auto it = font.unicodeCmap.rbegin(); it != font.unicodeCmap.rend(); ++it) {
-        if (it->first >= 32 && it->first <= 0xFFFF && it->second != 0 && it->second < unicodes.size())
-            unicodes[it->second] = static_cast<unsigned short>(it->first);
-    }
-    for (int glyph = 0; glyph < font.glyphs; ++glyph) {
-        const char* name = charset[glyph];
-        if (unicodes[glyph] != 0 || font.post == "3.0" || name == nullptr || std::string(name) == ".notdef")
-            continue;
-        const int listed = GetGlyphIndex(name);
-        if (listed >= 0) unicodes[glyph] = g_iUnicode[listed];
-    }
-    return unicodes;
-}
-
-// FreeType's glyph of a code in the first subtable it read of platform and
-// encoding; -1 when it read none.
-int FreeTypeGlyph(const TReference& font, int platform, int encoding, unsigned code) {
-    for (const auto& [subtable, glyphs] : font.freeType) {
-        if (std::get<0>(subtable) != platform || std::get<1>(subtable) != encoding) continue;
-        const auto found = glyphs.find(code);
-        return found != glyphs.end() ? static_cast<int>(found->second) : 0;
-    }
-    return -1;
-}
-
-// Where the program's code-to-glyph maps differ from FreeType's: each
-// subtable FreeType read, loaded code by code (glyphs past the glyph count,
-// which no map stores and FreeType refuses, as 0); then the maps of the
-// subtables the program chooses, the symbolic one by the codes' low bytes
-// ((3,0) codes 0xF0xx) and the (3,1) one by Unicode value, where a code
-// without glyph may hold 0 or none. Run it on a program freshly read: the
-// choice converts a format-2 subtable in place.
-std::vector<std::string> FreeTypeDifferences(CFontProgramTrueType& program, const TReference& font) {
-    std::vector<std::string> wrong;
-    const auto check = [&wrong](bool ok, const std::string& what, unsigned code) {
-        if (!ok) wrong.push_back(what + " " + std::to_string(code));
-    };
-    const std::vector<TTF::CEncodingRecord>& records = program.m_ttf.m_cmap.m_records;
-    const unsigned numGlyphs = program.m_ttf.m_maxp.numGlyphs;
-    for (const auto& [subtable, glyphs] : font.freeType) {
-        const int platform = std::get<0>(subtable), encoding = std::get<1>(subtable),
-                  format = std::get<2>(subtable);
-        const std::string name = "(" + std::to_string(platform) + "," + std::to_string(encoding) +
-                                 ") format " + std::to_string(format);
-        const auto record = std::find_if(records.begin(), records.end(), [&](const TTF::CEncodingRecord& r) {
-            return r.platformID == platform && r.encodingID == encoding && r.format == format;
-        });
-        CTTFcmapHelper ranges;
-        check(record != records.end() && ranges.Load(*record), name + " read", 0);
-        std::vector<unsigned> ours(0x10000, 0);
-        for (int i = 0; i < ranges.GetCount(); ++i) {
-            for (unsigned code = ranges[i].first; code <= ranges[i].last; ++code) {
-                const unsigned glyph = static_cast<std::uint16_t>(ranges[i].glyph + (code - ranges[i].first));
-                ours[code] = glyph < numGlyphs ? glyph : 0;
-            }
-        }
-        // Laid out as ours: a lookup per code costs more than the program's own.
-        std::vector<unsigned> theirs(ours.size(), 0);
-        for (const auto& [code, glyph] : glyphs)
-            if (code < theirs.size()) theirs[code] = glyph;
-        for (unsigned code = 0; code < ours.size(); ++code) check(ours[code] == theirs[code], name, code);
-    }
-
-    const auto chosen = [&](bool symbolic) {
-        const int index = program.GetEncodingIndex(symbolic);
-        return index >= 0 ? &records[static_cast<std::size_t>(index)] : nullptr;
-    };
-    const auto agrees = [](unsigned short mapped, int expected) {
-        return expected > 0 ? mapped == expected : mapped == 0 || mapped == kNone;
-    };
-    if (const TTF::CEncodingRecord* symbol = chosen(true);
-        symbol != nullptr && (symbol->platformID == 3 || symbol->platformID == 1) &&
-        symbol->encodingID == 0) {
-        const int platform = symbol->platformID;
-        const auto map = program.OnGetCIDToGIDMap(256, true, nullptr);
-        for (unsigned code = 0; code < 256; ++code) {
-            int expected = FreeTypeGlyph(font, platform, 0, code);
-            if (expected == 0 && platform == 3) expected = FreeTypeGlyph(font, 3, 0, 0xF000 | code);
-            if (expected >= 0) check(agrees(map[code], expected), "symbolic map", code);
-        }
-    }
-    if (const TTF::CEncodingRecord* unicode = chosen(false);
-        unicode != nullptr && unicode->platformID == 3 && unicode->encodingID == 1) {
-        std::vector<wchar_t> codes(0x10000);
-        for (unsigned code = 0; code < codes.size(); ++code) codes[code] = static_cast<wchar_t>(code);
-        const auto map = program.OnGetCIDToGIDMap(static_cast<int>(codes.size()), codes.data());
-        for (unsigned code = 0; code <= 0xFFFF; ++code) {
-            const int expected = FreeTypeGlyph(font, 3, 1, code);
-            // A value without glyph may reach one through its decomposition.
-            if (expected > 0 || (expected == 0 && GetCanonicalDecomposition(static_cast<wchar_t>(code)) == 0))
-                check(agrees(map[code], expected), "map by Unicode", code);
-        }
-    }
-    return wrong;
-}
-
 TEST(FontProgramTrueTypeMapsTest, FixtureSubtablesAgreeWithFreeType) {
     std::vector<std::string> fonts;
     for (const auto& file : fs::directory_iterator(CVRN_TEST_DATA_DIR + "/fontprogram"))
@@ -425,72 +255,6 @@ TEST(FontProgramTrueTypeMapsTest, FixtureSubtablesAgreeWithFreeType) {
     // Every format of every platform and encoding the maps read.
     EXPECT_EQ(kinds,
               (std::set<TReference::TSubtable>{{1, 0, 0}, {3, 0, 4}, {3, 1, 2}, {3, 1, 4}, {3, 1, 6}}));
-}
-
-TEST(FontProgramTrueTypeMapsTest, InstalledFontsAgreeWithFontTools) {
-    const std::vector<std::string> fonts = InstalledTrueTypeFonts();
-    if (fonts.empty()) GTEST_SKIP() << "no TrueType fonts installed";
-    const std::vector<TReference> references = FontToolsMaps(fonts);
-    ASSERT_EQ(references.size(), fonts.size()) << "fontTools could not read every font";
-    int namedFonts = 0;
-    for (const TReference& font : references) {
-        SCOPED_TRACE(font.path);
-        const auto program = Open(font.path);
-        ASSERT_NE(program, nullptr);
-        EXPECT_EQ(FreeTypeDifferences(*program, font), std::vector<std::string>{});
-        ASSERT_EQ(program->OnGetGlyphCount(), font.glyphs);
-        ASSERT_FALSE(font.unicodeCmap.empty());
-        const char* const* charset = program->OnGetCharset();
-        ASSERT_NE(charset, nullptr);
-        if (font.post == "2.0") {
-            ++namedFonts;
-            int differing = 0;
-            for (int glyph = 0; glyph < font.glyphs; ++glyph) {
-                // fontTools renames repeated names "name#1".
-                if (font.order[glyph].find('#') != std::string::npos) continue;
-                differing += charset[glyph] == nullptr || font.order[glyph] != charset[glyph];
-            }
-            EXPECT_EQ(differing, 0);
-        }
-        EXPECT_EQ(Values(program->OnGetGIDToUnicodeMap(), font.glyphs), ExpectedUnicodes(font, charset));
-
-        std::vector<wchar_t> codes(0x10000);
-        for (unsigned code = 0; code < codes.size(); ++code) codes[code] = static_cast<wchar_t>(code);
-        const auto map = program->OnGetCIDToGIDMap(static_cast<int>(codes.size()), codes.data());
-        ASSERT_NE(map, nullptr);
-        CCodeRanges toGlyph, toUnicode;
-        ASSERT_TRUE(program->OnGetUnicodeRanges(toGlyph, toUnicode));
-        std::vector<std::string> wrong;
-        const auto check = [&wrong](bool ok, const char* what, unsigned code) {
-            if (!ok) wrong.push_back(std::string(what) + " " + std::to_string(code));
-        };
-        for (unsigned code = 0; code <= 0xFFFF; ++code) {
-            const auto found = font.unicodeCmap.find(code);
-            const CCodeRange* range = toGlyph.Find(static_cast<unsigned short>(code));
-            if (found != font.unicodeCmap.end()) {
-                check(map[code] == found->second, "by Unicode", code);
-                if (found->second != 0)
-                    check(range != nullptr && range->m_cid + (code - range->m_first) == found->second,
-                          "range", code);
-            } else if (GetCanonicalDecomposition(static_cast<wchar_t>(code)) == 0) {
-                // A code inside a segment may read glyph 0, which fontTools leaves out.
-                check(map[code] == kNone || map[code] == 0, "unmapped", code);
-            }
-        }
-        // Every glyph-to-Unicode range names codes that show its glyphs (a
-        // delta segment may reach glyph 0, which fontTools leaves out).
-        for (int i = 0; i < toUnicode.GetCount(); ++i) {
-            for (unsigned k = 0; k <= static_cast<unsigned>(toUnicode[i].m_last - toUnicode[i].m_first);
-                 ++k) {
-                const auto found = font.unicodeCmap.find(toUnicode[i].m_cid + k);
-                if (toUnicode[i].m_first + k == 0) continue;
-                check(found != font.unicodeCmap.end() && found->second == toUnicode[i].m_first + k, "glyph",
-                      toUnicode[i].m_first + k);
-            }
-        }
-        EXPECT_EQ(wrong, std::vector<std::string>{});
-    }
-    EXPECT_GT(namedFonts, 0);
 }
 
 // The TrueType programs embedded in PDF files of the font tests: that of the
