@@ -4,10 +4,12 @@
  *   c_api_extract_text dump FILE     per page a line "page N WIDTH HEIGHT"
  *                                    (the page as displayed), then per
  *                                    fragment "f TEXT" and per glyph
- *                                    "g X Y TEXT": its origin in the page's
- *                                    displayed coordinates (y up) and its
- *                                    text, as UTF-16 units in hex ("-" for
- *                                    none); every group is taken apart
+ *                                    "g X Y TEXT EX EY SIZE": its origin in
+ *                                    the page's displayed coordinates (y
+ *                                    up), its text, as UTF-16 units in hex
+ *                                    ("-" for none), the end of its advance
+ *                                    and the font size, both in the same
+ *                                    coordinates; every group is taken apart
  *   c_api_extract_text remove FILE OUT   removes the middle glyph of every
  *                                    fragment of page 1 that has three or
  *                                    more, checking the fragment's text and
@@ -87,6 +89,8 @@ static void DumpFragment(FILE* out, TQlxPdfContent_TextFragment* fragment) {
     TQlxGeomReal_AffineTransform transform;
     if (!QlxPdfContent_TextFragment_GetTransform(fragment, &transform)) return;
     const double rise = QlxPdfContent_TextFragment_GetRise(fragment);
+    const bool vertical = QlxPdfContent_TextFragment_GetWritingMode(fragment) != 0;
+    const double size = QlxPdfContent_TextFragment_GetFontSize(fragment) * hypot(transform.c, transform.d);
     const int32_t glyphs = QlxPdfContent_TextFragment_GetCount(fragment);
     for (int32_t i = 0; i < glyphs; ++i) {
         TQlxPdfContent_Glyph* glyph = QlxPdfContent_TextFragment_Get(fragment, i);
@@ -95,9 +99,14 @@ static void DumpFragment(FILE* out, TQlxPdfContent_TextFragment* fragment) {
         if (glyph != NULL && QlxPdfContent_Glyph_GetPosition(glyph, &position)) {
             const size_t n = GlyphText(glyph, units, sizeof units / sizeof *units);
             const TQlxGeomReal_Point origin = Apply(&transform, position.x, position.y + rise);
+            /* The width runs along the writing direction (down the page, as
+             * a negative advance, in vertical writing). */
+            const double width = QlxPdfContent_Glyph_GetWidth(glyph);
+            const TQlxGeomReal_Point end = vertical ? Apply(&transform, position.x, position.y + width + rise)
+                                                    : Apply(&transform, position.x + width, position.y + rise);
             fprintf(out, "g %.3f %.3f ", origin.x, origin.y);
             PrintUnits(out, units, n);
-            fputc('\n', out);
+            fprintf(out, " %.3f %.3f %.3f\n", end.x, end.y, size);
         }
         Qlx_Release(glyph);
     }
