@@ -12,7 +12,7 @@
         names of symbol fonts where pdftotext shows the codes), text
         pdftotext adds or leaves out, other
   check_extract_text.py words PROGRAM FILE...
-        the glyphs of each file (c_api_extract_text dump) joined into words
+        the glyphs of each file (c_api_extract_text words) joined into words
         as poppler parts them, against the words of pdftotext -bbox-layout:
         the share of pdftotext's words found with the same text where they
         start, per file and in all, and the words not found
@@ -69,7 +69,7 @@ def normalised(text):
 
 def dump_pages(lines):
     """The host's pages: (width, height, text, glyphs), glyphs as (x, y,
-    text, end x, end y, font size)."""
+    text) from dump, (x, y, text, end x, end y, font size) from words."""
     page = None
     for line in lines:
         kind, _, rest = line.rstrip("\n").partition(" ")
@@ -81,8 +81,8 @@ def dump_pages(lines):
         elif kind == "f" and page is not None:
             page[2].append(units_text(rest))
         elif kind == "g" and page is not None:
-            x, y, field, end_x, end_y, size = rest.split()
-            page[3].append((float(x), float(y), units_text(field), float(end_x), float(end_y), float(size)))
+            x, y, field, *advance = rest.split()
+            page[3].append((float(x), float(y), units_text(field), *map(float, advance)))
     if page is not None:
         yield page
 
@@ -321,7 +321,7 @@ def compare_words(program, path):
     """pdftotext's words in a file, how many of them a word of the glyphs
     gives (the same text, its left within 2 pt, its baseline within the
     word's height), and those it does not as (page, word)."""
-    listing = run([program, "dump", path]).splitlines()
+    listing = run([program, "words", path]).splitlines()
     total = found_words = 0
     missed = []
     for number, (ours, theirs) in enumerate(zip(dump_pages(listing), poppler_words(path)), 1):
