@@ -8,6 +8,10 @@
  *                                    displayed coordinates (y up) and its
  *                                    text, as UTF-16 units in hex ("-" for
  *                                    none); every group is taken apart
+ *   c_api_extract_text words FILE    as dump, each glyph line ending in
+ *                                    "EX EY SIZE": the end of its advance
+ *                                    and the font size, both in the same
+ *                                    coordinates
  *   c_api_extract_text remove FILE OUT   removes the middle glyph of every
  *                                    fragment of page 1 that has three or
  *                                    more, checking the fragment's text and
@@ -36,6 +40,8 @@ int g_failures = 0;
 
 static TQlxSys_StreamDescriptor g_input;
 static TQlxSys_StreamDescriptor g_output;
+/* Whether glyph lines carry the end of the advance and the font size. */
+static bool g_advances = false;
 
 static TQlxPdf_Document* OpenInput(const char* path) {
     if (!QlxSys_PathStreamDescriptor_CreateA(&g_input, path, true)) return NULL;
@@ -87,6 +93,8 @@ static void DumpFragment(FILE* out, TQlxPdfContent_TextFragment* fragment) {
     TQlxGeomReal_AffineTransform transform;
     if (!QlxPdfContent_TextFragment_GetTransform(fragment, &transform)) return;
     const double rise = QlxPdfContent_TextFragment_GetRise(fragment);
+    const bool vertical = QlxPdfContent_TextFragment_GetWritingMode(fragment) != 0;
+    const double size = QlxPdfContent_TextFragment_GetFontSize(fragment) * hypot(transform.c, transform.d);
     const int32_t glyphs = QlxPdfContent_TextFragment_GetCount(fragment);
     for (int32_t i = 0; i < glyphs; ++i) {
         TQlxPdfContent_Glyph* glyph = QlxPdfContent_TextFragment_Get(fragment, i);
@@ -95,8 +103,15 @@ static void DumpFragment(FILE* out, TQlxPdfContent_TextFragment* fragment) {
         if (glyph != NULL && QlxPdfContent_Glyph_GetPosition(glyph, &position)) {
             const size_t n = GlyphText(glyph, units, sizeof units / sizeof *units);
             const TQlxGeomReal_Point origin = Apply(&transform, position.x, position.y + rise);
+            /* The width runs along the writing direction (down the page, as
+             * a negative advance, in vertical writing). */
+            const double width = QlxPdfContent_Glyph_GetWidth(glyph);
+            const TQlxGeomReal_Point end = vertical
+                                               ? Apply(&transform, position.x, position.y + width + rise)
+                                               : Apply(&transform, position.x + width, position.y + rise);
             fprintf(out, "g %.3f %.3f ", origin.x, origin.y);
             PrintUnits(out, units, n);
+            if (g_advances) fprintf(out, " %.3f %.3f %.3f", end.x, end.y, size);
             fputc('\n', out);
         }
         Qlx_Release(glyph);
@@ -284,7 +299,11 @@ static int Remove(const char* path, const char* outPath) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "dump") == 0) return Dump(argv[2]);
+    if (argc == 3 && strcmp(argv[1], "words") == 0) {
+        g_advances = true;
+        return Dump(argv[2]);
+    }
     if (argc == 4 && strcmp(argv[1], "remove") == 0) return Remove(argv[2], argv[3]);
-    fprintf(stderr, "usage: %s dump FILE | remove FILE OUT\n", argv[0]);
+    fprintf(stderr, "usage: %s dump FILE | words FILE | remove FILE OUT\n", argv[0]);
     return 2;
 }

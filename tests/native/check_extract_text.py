@@ -11,6 +11,11 @@
         (TeX's accents drawn apart from their letters), symbol codes (glyph
         names of symbol fonts where pdftotext shows the codes), text
         pdftotext adds or leaves out, other
+  check_extract_text.py words PROGRAM FILE...
+        the glyphs of each file (c_api_extract_text words) joined into words
+        as poppler parts them, against the words of pdftotext -bbox-layout:
+        the share of pdftotext's words found with the same text where they
+        start, per file and in all, and the words not found
   check_extract_text.py removed PROGRAM FILE OUT
         c_api_extract_text remove FILE OUT/removed.pdf: every glyph left on
         the copied page is where mutool draws a character of it, and the page
@@ -19,7 +24,9 @@
 Exits 1 with the differences printed when a check fails."""
 import collections
 import concurrent.futures
+import html
 import io
+import math
 import pathlib
 import re
 import subprocess
@@ -35,6 +42,12 @@ GLYPH_SHARE = 0.95
 UNNAMED_SHARE = 0.02
 # A file whose readers take longer is reported, not waited for.
 TIMEOUT = 600
+# Below this share of pdftotext's words found among the words of the
+# glyphs, the words check fails. What it misses on the producers' files is
+# pdftotext's own: it joins TeX's accents into their letters and raised or
+# lowered letters into their words, and cuts mirrored and turned text into
+# letters and pieces.
+WORD_SHARE = 0.9
 
 CHAR = re.compile(r'<char quad="[^"]*" x="([-0-9.e]+)" y="([-0-9.e]+)"[^>]* c="((?:[^"]|&quot;)*)"')
 PAGE = re.compile(r'<page id="[^"]*" width="([-0-9.e]+)" height="([-0-9.e]+)"')
@@ -55,7 +68,8 @@ def normalised(text):
 
 
 def dump_pages(lines):
-    """The host's pages: (width, height, text, glyphs), glyphs as (x, y, text)."""
+    """The host's pages: (width, height, text, glyphs), glyphs as (x, y,
+    text) from dump, (x, y, text, end x, end y, font size) from words."""
     page = None
     for line in lines:
         kind, _, rest = line.rstrip("\n").partition(" ")
@@ -67,8 +81,8 @@ def dump_pages(lines):
         elif kind == "f" and page is not None:
             page[2].append(units_text(rest))
         elif kind == "g" and page is not None:
-            x, y, field = rest.split()
-            page[3].append((float(x), float(y), units_text(field)))
+            x, y, field, *advance = rest.split()
+            page[3].append((float(x), float(y), units_text(field), *map(float, advance)))
     if page is not None:
         yield page
 
@@ -113,7 +127,7 @@ class Grid:
 def found(grid, glyphs, height):
     """How many of the glyphs with visible text lie on a character, and how many there are."""
     hits = total = 0
-    for x, y, text in glyphs:
+    for x, y, text, *_ in glyphs:
         if not normalised(text):
             continue
         total += 1
@@ -259,6 +273,89 @@ def check_text(program, files_path, out, jobs):
     return good
 
 
+LIGATURES = {"\ufb00": "ff", "\ufb01": "fi", "\ufb02": "fl", "\ufb03": "ffi", "\ufb04": "ffl"}
+
+
+def glyph_words(glyphs):
+    """The glyphs joined into words (text, left, first origin) as poppler
+    parts them: at a space glyph, and where the next glyph leaves a gap of
+    a tenth of the font size along the writing direction, steps back by a
+    fifth of it, leaves the baseline by half a point or changes the size."""
+    words, word = [], []
+
+    def flush():
+        if word:
+            text = "".join(LIGATURES.get(g[2], g[2]) for g in word)
+            words.append((text, min(min(g[0], g[3]) for g in word), word[0][:2]))
+        word.clear()
+
+    for glyph in glyphs:
+        x, y, text, _, _, size = glyph
+        if not text or text.isspace():
+            flush()
+            continue
+        if word:
+            last = word[-1]
+            dx, dy = last[3] - last[0], last[4] - last[1]
+            length = math.hypot(dx, dy)
+            # A glyph without width moves along the line.
+            ux, uy = (dx / length, dy / length) if length > 1e-6 else (1.0, 0.0)
+            vx, vy = x - last[3], y - last[4]
+            gap, off = vx * ux + vy * uy, abs(vy * ux - vx * uy)
+            if off > 0.5 or gap > 0.1 * last[5] or gap < -0.2 * last[5] or abs(size - last[5]) > 1e-3 * last[5]:
+                flush()
+        word.append(glyph)
+    flush()
+    return words
+
+
+def poppler_words(path):
+    """pdftotext's words of each page: (text, xMin, yMin, yMax), y down."""
+    xml = run(["pdftotext", "-q", "-bbox-layout", path, "-"])
+    word = re.compile(r'<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="[-0-9.]+" yMax="([-0-9.]+)">(.*?)</word>')
+    return [[(html.unescape(w), float(x), float(top), float(bottom)) for x, top, bottom, w in word.findall(page)]
+            for page in re.findall(r"<page .*?</page>", xml, re.S)]
+
+
+def compare_words(program, path):
+    """pdftotext's words in a file, how many of them a word of the glyphs
+    gives (the same text, its left within 2 pt, its baseline within the
+    word's height), and those it does not as (page, word)."""
+    listing = run([program, "words", path]).splitlines()
+    total = found_words = 0
+    missed = []
+    for number, (ours, theirs) in enumerate(zip(dump_pages(listing), poppler_words(path)), 1):
+        height = ours[1]
+        mine = glyph_words(ours[3])
+        used = set()
+        for text, left, top, bottom in theirs:
+            total += 1
+            match = next((i for i, (t, l, (_, y)) in enumerate(mine)
+                          if i not in used and t == text and abs(l - left) < 2
+                          and top - 1 <= height - y <= bottom + (bottom - top)), None)
+            if match is None:
+                missed.append((number, text))
+            else:
+                used.add(match)
+                found_words += 1
+    return total, found_words, missed
+
+
+def check_words(program, paths):
+    total = found_words = 0
+    for path in paths:
+        file_total, file_found, missed = compare_words(program, path)
+        total += file_total
+        found_words += file_found
+        print(f"{pathlib.Path(path).name}: {file_found} of pdftotext's {file_total} words; not found: "
+              + " ".join(f"{page}:{word}" for page, word in missed))
+    share = found_words / total if total else 1.0
+    print(f"words: {found_words} of pdftotext's {total} ({100 * share:.1f} %)")
+    if share < WORD_SHARE:
+        print("FAIL: fewer of pdftotext's words found than %.0f %%" % (100 * WORD_SHARE))
+    return share >= WORD_SHARE
+
+
 def check_removed(program, path, out):
     target = str(pathlib.Path(out, "removed.pdf"))
     result = subprocess.run([program, "remove", path, target], stdout=subprocess.PIPE, check=False)
@@ -284,6 +381,8 @@ def check_removed(program, path, out):
 def main(argv):
     if len(argv) == 6 and argv[1] == "text":
         return 0 if check_text(argv[2], argv[3], argv[4], int(argv[5])) else 1
+    if len(argv) > 3 and argv[1] == "words":
+        return 0 if check_words(argv[2], argv[3:]) else 1
     if len(argv) == 5 and argv[1] == "removed":
         return 0 if check_removed(argv[2], argv[3], argv[4]) else 1
     print(__doc__)
