@@ -50,48 +50,65 @@ bool IsChecksumMismatch(const z_stream& zlib) {
     return zlib.msg != nullptr && std::strcmp(zlib.msg, "incorrect data check") == 0;
 }
 
-// A thread keeps the deflate state of its last finished encoder of each kind
-// for the next one, which deflateReset makes as good as new: a fresh state
-// allocates, faults in and frees about 400 KB, and a writer compresses its
-// object streams of some 15 KB by the hundred.
-class CKeptDeflateStates {
+// A thread keeps the zlib state of its last finished coder of each kind for
+// the next one, which a reset makes as good as new: a fresh deflate state
+// allocates, faults in and frees about 400 KB, a fresh inflate state 40 KB,
+// and a writer compresses its object streams of some 15 KB by the hundred,
+// as a reader decodes by the thousand the object streams of files that give
+// each object one. End is zlib's deflateEnd or inflateEnd; Kinds the kinds
+// told apart.
+template <int (*End)(z_streamp), std::size_t Kinds>
+class CKeptStates {
 public:
-    CKeptDeflateStates() = default;
-    CKeptDeflateStates(const CKeptDeflateStates&) = delete;
-    CKeptDeflateStates& operator=(const CKeptDeflateStates&) = delete;
-    ~CKeptDeflateStates() {
-        for (auto& kind : m_states)
-            for (std::unique_ptr<z_stream>& state : kind)
-                if (state) deflateEnd(state.get());
+    CKeptStates() = default;
+    CKeptStates(const CKeptStates&) = delete;
+    CKeptStates& operator=(const CKeptStates&) = delete;
+    ~CKeptStates() {
+        for (std::unique_ptr<z_stream>& state : m_states)
+            if (state) End(state.get());
     }
 
-    static CKeptDeflateStates& OfThisThread() {
-        thread_local CKeptDeflateStates states;
+    static CKeptStates& OfThisThread() {
+        thread_local CKeptStates states;
         return states;
     }
 
-    // A kept state of the kind, reset; null when none is kept.
-    std::unique_ptr<z_stream> Take(bool raw, bool fast) {
-        std::unique_ptr<z_stream> state = std::move(m_states[raw][fast]);
-        if (state && deflateReset(state.get()) != Z_OK) {
-            deflateEnd(state.get());
+    // The kept state of kind after reset (zlib's reset of it, with its
+    // arguments bound); null when none is kept or the reset fails.
+    template <class Reset>
+    std::unique_ptr<z_stream> Take(std::size_t kind, Reset reset) {
+        std::unique_ptr<z_stream> state = std::move(m_states[kind]);
+        if (state && reset(state.get()) != Z_OK) {
+            End(state.get());
             state.reset();
         }
         return state;
     }
 
-    // Keeps a state that ended its data, or ends it when one is kept.
-    void Keep(std::unique_ptr<z_stream> state, bool raw, bool fast) {
-        std::unique_ptr<z_stream>& slot = m_states[raw][fast];
+    // Keeps a state of kind, or ends it when one is kept.
+    void Keep(std::unique_ptr<z_stream> state, std::size_t kind) {
+        std::unique_ptr<z_stream>& slot = m_states[kind];
         if (slot)
-            deflateEnd(state.get());
+            End(state.get());
         else
             slot = std::move(state);
     }
 
 private:
-    std::unique_ptr<z_stream> m_states[2][2];
+    std::unique_ptr<z_stream> m_states[Kinds];
 };
+
+// Deflate states by raw and fast, inflate states by raw.
+using CKeptDeflateStates = CKeptStates<deflateEnd, 4>;
+using CKeptInflateStates = CKeptStates<inflateEnd, 2>;
+
+std::size_t DeflateKind(bool raw, bool fast) {
+    return (raw ? 2 : 0) + (fast ? 1 : 0);
+}
+
+std::size_t InflateKind(int windowBits) {
+    return windowBits < 0 ? 1 : 0;
+}
 
 }  // namespace
 
@@ -106,6 +123,15 @@ CFlateDecodeFilter::CFlateDecodeFilter(IByteStream* source, IErrorContext* conte
     if (!HasStream() || !m_stream->IsValid()) return;
     m_inputBufferSize = std::max<unsigned long>(ZlibCount(m_stream->GetPreferredBufferSize()), 1);
     m_inputBuffer = AllocateBuffer(m_inputBufferSize);
+    const int windowBits = m_windowBits;
+    // A reset keeps the input the last decoder left unread, from a buffer
+    // gone with it.
+    m_zlib = CKeptInflateStates::OfThisThread().Take(InflateKind(windowBits), [windowBits](z_streamp state) {
+        state->next_in = nullptr;
+        state->avail_in = 0;
+        return inflateReset2(state, windowBits);
+    });
+    if (m_zlib) return;
     m_zlib = std::make_unique<z_stream>();
     m_lastResult = inflateInit2(m_zlib.get(), m_windowBits);
     if (m_lastResult < 0) {
@@ -116,7 +142,7 @@ CFlateDecodeFilter::CFlateDecodeFilter(IByteStream* source, IErrorContext* conte
 }
 
 CFlateDecodeFilter::~CFlateDecodeFilter() {
-    if (m_zlib) inflateEnd(m_zlib.get());
+    if (m_zlib) CKeptInflateStates::OfThisThread().Keep(std::move(m_zlib), InflateKind(m_windowBits));
 }
 
 bool CFlateDecodeFilter::OnIsValid() const {
@@ -241,7 +267,7 @@ bool CFlateDecodeFilter::OnSynchronize() {
 CFlateEncodeFilter::CFlateEncodeFilter(IByteStream* target, IErrorContext* context, bool raw, bool fast)
     : CEncodeFilter(target, context), m_raw(raw), m_fast(fast) {
     if (!HasStream() || !m_stream->IsValid()) return;
-    m_zlib = CKeptDeflateStates::OfThisThread().Take(raw, fast);
+    m_zlib = CKeptDeflateStates::OfThisThread().Take(DeflateKind(raw, fast), deflateReset);
     if (!m_zlib) {
         m_zlib = std::make_unique<z_stream>();
         m_lastResult = deflateInit2(m_zlib.get(), fast ? 1 : Z_DEFAULT_COMPRESSION, Z_DEFLATED,
@@ -270,7 +296,7 @@ CFlateEncodeFilter::~CFlateEncodeFilter() {
         }
     }
     if (m_lastResult == Z_STREAM_END) {
-        CKeptDeflateStates::OfThisThread().Keep(std::move(m_zlib), m_raw, m_fast);
+        CKeptDeflateStates::OfThisThread().Keep(std::move(m_zlib), DeflateKind(m_raw, m_fast));
         return;
     }
     const int result = deflateEnd(m_zlib.get());

@@ -153,6 +153,36 @@ TEST(FlateFilterTest, EncodersAfterOthersWriteWhatAFreshStateWrites) {
     }
 }
 
+// Decoders one after the other take over the state the last one left, in
+// whatever state that one was given up: half read, or switched to raw data
+// by a damaged header. Every decoder reads what a fresh state reads, in the
+// format it was asked for.
+TEST(FlateFilterTest, DecodersAfterOthersReadWhatAFreshStateReads) {
+    const TBytes first = Testing::Pattern(20000), second = Testing::RandomBytes(3000, 7);
+    TBytes damaged = DeflateWithFlushPoint(Testing::BytesOf("first segment"), second);
+    damaged[0] = 0x13;  // no such compression method
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "zlib");
+        const TBytes encoded = Deflate(first, raw);
+        {
+            const CObjectPtr<CTestStream> source(new CTestStream(encoded));
+            const CObjectPtr<CFlateDecodeFilter> halfRead(new CFlateDecodeFilter(source, nullptr, raw));
+            unsigned char some[100];
+            EXPECT_EQ(halfRead->Read(some, sizeof some), sizeof some);
+        }
+        EXPECT_EQ(Inflate(encoded, nullptr, raw), first);
+        EXPECT_EQ(Inflate(damaged), second);
+        EXPECT_EQ(Inflate(Deflate(second, !raw), nullptr, !raw), second);
+        {
+            const CObjectPtr<CTestStream> source(new CTestStream(encoded));
+            const CObjectPtr<CFlateDecodeFilter> open(new CFlateDecodeFilter(source, nullptr, raw));
+            EXPECT_EQ(Inflate(Deflate(second, raw), nullptr, raw), second);
+            EXPECT_EQ(Testing::ReadRest(open, 1000), first);
+        }
+        EXPECT_EQ(Inflate(encoded, nullptr, raw), first);
+    }
+}
+
 TEST(FlateFilterTest, EndOfDataResetAndPosition) {
     const TBytes input = Testing::Pattern(20000);
     const CObjectPtr<CTestStream> source(new CTestStream(Deflate(input)));

@@ -239,6 +239,17 @@ public:
         *m_writePointer++ = static_cast<unsigned char>(c);
         return true;
     }
+    // Writes count bytes as Write does, placing bytes that fit in the
+    // buffer without a call through the stream interface: writers of syntax
+    // put out millions of short pieces.
+    unsigned long WriteBytes(const unsigned char* data, unsigned long count) {
+        if (data == nullptr || count == 0 ||
+            count > static_cast<unsigned long>(m_buffer + m_bufferSize - m_writePointer))
+            return Write(data, count);
+        std::memcpy(m_writePointer, data, count);
+        m_writePointer += count;
+        return count;
+    }
     // Hands the buffered bytes to the underlying stream.
     bool Flush() { return IsValidPointer(this) && OnFlush(); }
     // Write 2, 4 or 8 bytes in the stream's byte order; false at once when a

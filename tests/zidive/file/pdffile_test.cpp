@@ -552,8 +552,8 @@ TEST_F(FileTest, ObjectStreamsListedBeforeAnyLoad) {
     EXPECT_EQ(streams[1]->GetStreamNumber(), 7);
 }
 
-// More streams than are gathered before they join the ordered list, each met
-// first through an object loaded in an order unlike the streams' own.
+// Many streams, each met first through an object loaded in an order unlike
+// the streams' own.
 TEST_F(FileTest, ObjectStreamsMetOutOfOrderAreFoundAndListedInOrder) {
     constexpr int kStreams = 700;
     constexpr int kFirstStream = kStreams + 2;

@@ -660,24 +660,9 @@ int CFile::IndexInStream(CObjectStream& stream, int number) {
     return found;
 }
 
-namespace {
-
-using CObjectStreamRun = std::vector<std::unique_ptr<CObjectStream>>;
-
-bool ComesBefore(const std::unique_ptr<CObjectStream>& stream, int number) {
-    return stream->GetStreamNumber() < number;
-}
-
-CObjectStream* FindInRun(const CObjectStreamRun& run, int number) {
-    const auto place = std::lower_bound(run.begin(), run.end(), number, ComesBefore);
-    return place != run.end() && (*place)->GetStreamNumber() == number ? place->get() : nullptr;
-}
-
-}  // namespace
-
 CObjectStream* CFile::FindObjectStream(int number) {
-    if (CObjectStream* found = FindInRun(m_objectStreams, number)) return found;
-    if (CObjectStream* found = FindInRun(m_newObjectStreams, number)) return found;
+    if (const auto found = m_objectStreamIndex.find(number); found != m_objectStreamIndex.end())
+        return found->second;
     // Only an object stored directly can hold others: one held in an object
     // stream itself could hold the objects its own data depends on.
     if (m_xrefTable.GetEntry(number).kind != CXRefTable::eInUse) return nullptr;
@@ -687,28 +672,13 @@ CObjectStream* CFile::FindObjectStream(int number) {
 }
 
 CObjectStream* CFile::AddObjectStream(const CObjectPtr& object) {
-    if (m_newObjectStreams.size() >= kNewObjectStreams) MergeObjectStreams();
     auto stream = std::make_unique<CObjectStream>(object);
-    const auto place = std::lower_bound(m_newObjectStreams.begin(), m_newObjectStreams.end(),
-                                        stream->GetStreamNumber(), ComesBefore);
-    return m_newObjectStreams.insert(place, std::move(stream))->get();
-}
-
-void CFile::MergeObjectStreams() {
-    if (m_newObjectStreams.empty()) return;
-    const auto middle = static_cast<std::ptrdiff_t>(m_objectStreams.size());
-    m_objectStreams.insert(m_objectStreams.end(), std::make_move_iterator(m_newObjectStreams.begin()),
-                           std::make_move_iterator(m_newObjectStreams.end()));
-    m_newObjectStreams.clear();
-    // Streams are mostly found in the order of their numbers: only the old
-    // ones numbered above the first new one take part in the merge, often
-    // none, where a merge of the whole run would move every stream each time.
-    const auto newStreams = m_objectStreams.begin() + middle;
-    const auto firstMoved =
-        std::lower_bound(m_objectStreams.begin(), newStreams, (*newStreams)->GetStreamNumber(), ComesBefore);
-    std::inplace_merge(firstMoved, newStreams, m_objectStreams.end(), [](const auto& one, const auto& other) {
-        return one->GetStreamNumber() < other->GetStreamNumber();
-    });
+    CObjectStream* const added = stream.get();
+    if (!m_objectStreams.empty() && m_objectStreams.back()->GetStreamNumber() > added->GetStreamNumber())
+        m_bObjectStreamsInOrder = false;
+    m_objectStreamIndex.emplace(added->GetStreamNumber(), added);
+    m_objectStreams.push_back(std::move(stream));
+    return added;
 }
 
 void CFile::KeepDecoded(CObjectStream* stream) {
@@ -735,14 +705,21 @@ void CFile::DropObjectStreams() {
     m_pLastReadObjectStream = nullptr;
     m_pWriter->ForgetPendingObjectStreams();
     m_objectStreams.clear();
-    m_newObjectStreams.clear();
+    m_objectStreamIndex.clear();
+    m_bObjectStreamsInOrder = true;
 }
 
 const std::vector<std::unique_ptr<CObjectStream>>& CFile::GetObjectStreams() {
     m_xrefTable.ForEachEntry([this](int, const CXRefTable::CEntry& entry) {
         if (entry.kind == CXRefTable::eCompressed) FindObjectStream(static_cast<int>(entry.nFirst));
     });
-    MergeObjectStreams();
+    if (!m_bObjectStreamsInOrder) {
+        std::stable_sort(m_objectStreams.begin(), m_objectStreams.end(),
+                         [](const auto& one, const auto& other) {
+                             return one->GetStreamNumber() < other->GetStreamNumber();
+                         });
+        m_bObjectStreamsInOrder = true;
+    }
     return m_objectStreams;
 }
 

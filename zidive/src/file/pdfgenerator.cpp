@@ -318,14 +318,6 @@ void CGenerator::ReleaseOutput() {
     m_target = nullptr;
 }
 
-void CGenerator::Write(const char* text, std::size_t length) {
-    m_output->Write(reinterpret_cast<const unsigned char*>(text), static_cast<unsigned long>(length));
-}
-
-void CGenerator::Write(const char* text) {
-    Write(text, std::strlen(text));
-}
-
 // ------------------------------------------------------------------- values
 
 namespace {

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstring>
 #include <string>
 
 #include "radeze/bsebuffer.h"
@@ -173,8 +174,13 @@ protected:
     void ReleaseOutput();
 
 private:
-    void Write(const char* text, std::size_t length);
-    void Write(const char* text);
+    // Inline, so that the pieces of syntax written by the million cost no
+    // call and the length of a literal is known when compiling.
+    void Write(const char* text, std::size_t length) {
+        m_output->WriteBytes(reinterpret_cast<const unsigned char*>(text),
+                             static_cast<unsigned long>(length));
+    }
+    void Write(const char* text) { Write(text, std::strlen(text)); }
     // The signature's contents placeholder, its position recorded.
     void GenerateContentsPlaceholder(CObject& contents);
     void GenerateByteRange(const CObjectPtr& byteRange);

@@ -174,7 +174,10 @@ int CDictionaryObject::SkipEmpty(int position) const {
 int CDictionaryObject::Locate(const char* key, std::uint32_t hash) const {
     const auto matches = [&](std::int32_t position) {
         const TEntry& entry = m_pEntries[position];
-        return entry.key != nullptr && std::strcmp(entry.key, key) == 0;
+        // Keys are mostly the shared texts, and differ mostly at their first
+        // byte: both are told before the texts are compared.
+        return entry.key != nullptr &&
+               (entry.key == key || (entry.key[0] == key[0] && std::strcmp(entry.key, key) == 0));
     };
     const std::int32_t* index = Index();
     if (index == nullptr) {

@@ -377,11 +377,7 @@ private:
     CObjectStream* FindObjectStream(int number);
     // A new object stream over object, which no stream of the file holds.
     CObjectStream* AddObjectStream(const CObjectPtr& object);
-    // Moves the short run of object streams into the long one.
-    void MergeObjectStreams();
-    long long CountObjectStreams() const {
-        return static_cast<long long>(m_objectStreams.size() + m_newObjectStreams.size());
-    }
+    long long CountObjectStreams() const { return static_cast<long long>(m_objectStreams.size()); }
     // Moves stream to the front of the decoded-data cache.
     void KeepDecoded(CObjectStream* stream);
     void DropObjectStreams();
@@ -455,13 +451,13 @@ private:
     TXRefKind m_xrefKind = eXRefNone;
     long long m_nStartXRef = 0;
     bool m_bUseObjectStreams = false;
-    // Ordered by stream number, in two runs: streams are met in the order
-    // a file's objects refer to each other, and inserting each into one
-    // long run would move the whole run for each. A new stream goes into the
-    // short run, which is merged into the long one when it is full.
+    // In the order they were met, found by their numbers through the index:
+    // streams are met in the order a file's objects refer to each other, and
+    // keeping them ordered by number moved long runs of them for each one
+    // met. They are put in order of their numbers only when listed.
     std::vector<std::unique_ptr<CObjectStream>> m_objectStreams;
-    std::vector<std::unique_ptr<CObjectStream>> m_newObjectStreams;
-    static constexpr std::size_t kNewObjectStreams = 256;
+    std::unordered_map<int, CObjectStream*> m_objectStreamIndex;
+    bool m_bObjectStreamsInOrder = true;
     // Decoded object streams kept, oldest first, with the decoded bytes each
     // read. Beyond the budget the oldest are unloaded: it holds the objects
     // of several hundred typical streams, so that files interleaving their
