@@ -10,49 +10,18 @@
 // clang-format on
 
 #include "bserowcarry.h"
-#include "radeze/bsedynlib.h"
 #include "radeze/bseerrorcontext.h"
-#include "radeze/bselog.h"
 
 namespace ZAZ {
 
 namespace {
 
-// libjpeg is loaded by its soname on the first DCT filter made instead of
-// linked, so that hosts that never decode or encode a JPEG do not load it at
-// start; without it every DCT filter is invalid.
-#define CVRN_LIBJPEG_FUNCTIONS(F) \
-    F(jpeg_CreateCompress)        \
-    F(jpeg_CreateDecompress)      \
-    F(jpeg_abort_decompress)      \
-    F(jpeg_destroy_compress)      \
-    F(jpeg_destroy_decompress)    \
-    F(jpeg_finish_compress)       \
-    F(jpeg_finish_decompress)     \
-    F(jpeg_read_header)           \
-    F(jpeg_read_scanlines)        \
-    F(jpeg_resync_to_restart)     \
-    F(jpeg_set_colorspace)        \
-    F(jpeg_set_defaults)          \
-    F(jpeg_set_quality)           \
-    F(jpeg_start_compress)        \
-    F(jpeg_start_decompress)      \
-    F(jpeg_std_error)             \
-    F(jpeg_write_scanlines)
-
-CVRN_LOADED_FUNCTION_TABLE(TLibJpeg, CVRN_LIBJPEG_SONAME, Logging::sz_Radeze, CVRN_LIBJPEG_FUNCTIONS);
-
-// libjpeg's functions, where a filter's coder proves them loaded.
-const TLibJpeg& LibJpeg() {
-    return *LoadedFunctions<TLibJpeg>();
-}
-
 constexpr TPDFErrorCode kDCTErrorBase = 0x8A040000;
 // The message table numbers libjpeg's messages as release 9 of the library
-// does; the library built against numbers them its own way. Pairs of that
+// does; the linked library numbers them its own way. Pairs of the linked
 // library's message and the table's number.
 struct TMessageNumber {
-    int library;
+    int linked;
     int table;
 };
 constexpr TMessageNumber kMessageNumbers[] = {
@@ -206,7 +175,7 @@ TPDFErrorCode DamageWarningCode(int tableNumber) {
 // or throw, and only once per message.
 int TableNumber(int messageCode) {
     for (const TMessageNumber& pair : kMessageNumbers) {
-        if (pair.library == messageCode) return pair.table;
+        if (pair.linked == messageCode) return pair.table;
     }
     // Messages the table does not know get a code outside it; their own text
     // still travels with the error.
@@ -326,7 +295,7 @@ void ErrorExit(j_common_ptr info) {
 }
 
 void InstallErrorHooks(TErrorState& state, j_common_ptr info, IErrorContext* context, bool strict) {
-    info->err = LibJpeg().jpeg_std_error(&state.manager);
+    info->err = jpeg_std_error(&state.manager);
     state.manager.error_exit = ErrorExit;
     state.manager.emit_message = EmitMessage;
     state.manager.output_message = OutputMessage;
@@ -429,7 +398,7 @@ void PointSource(j_decompress_ptr info, CBufferedInputStream* input) {
         source->manager.init_source = InitSource;
         source->manager.fill_input_buffer = FillInputBuffer;
         source->manager.skip_input_data = SkipInputData;
-        source->manager.resync_to_restart = LibJpeg().jpeg_resync_to_restart;
+        source->manager.resync_to_restart = jpeg_resync_to_restart;
         source->manager.term_source = TermSource;
         info->src = &source->manager;
     }
@@ -442,7 +411,7 @@ void PointSource(j_decompress_ptr info, CBufferedInputStream* input) {
 
 // Reads the header with the colour interpretation the caller asked for.
 bool ReadHeader(j_decompress_ptr info, int requestedTransform) {
-    if (LibJpeg().jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
+    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
     if (info->saw_Adobe_marker || requestedTransform < 0) return true;
     const bool transformed = requestedTransform != 0;
     if (info->num_components == 3) {
@@ -488,7 +457,7 @@ struct TDCTDecoder {
     bool created = false;
 
     ~TDCTDecoder() {
-        if (created) LibJpeg().jpeg_destroy_decompress(&info);
+        if (created) jpeg_destroy_decompress(&info);
     }
 };
 
@@ -497,7 +466,7 @@ CDCTDecodeFilter::CDCTDecodeFilter(IByteStream* source, CDCTParameters* paramete
     : CBufferedDecodeFilter(source, context), m_carry(new CRowCarry) {
     if (parameters) m_parameters = *parameters;
     m_requestedTransform = m_parameters.m_colorTransform;
-    if (IsValidPointer(m_input) && LoadedFunctions<TLibJpeg>()) {
+    if (IsValidPointer(m_input)) {
         m_decoder = std::make_unique<TDCTDecoder>();
         TDCTDecoder& decoder = *m_decoder;
         InstallErrorHooks(decoder.errors, reinterpret_cast<j_common_ptr>(&decoder.info), context,
@@ -510,14 +479,14 @@ CDCTDecodeFilter::CDCTDecodeFilter(IByteStream* source, CDCTParameters* paramete
         }
         const int width = m_parameters.m_width, height = m_parameters.m_height;
         const bool ok = Guarded(decoder.errors, [&decoder, width, height, this] {
-            LibJpeg().jpeg_CreateDecompress(&decoder.info, JPEG_LIB_VERSION, sizeof decoder.info);
+            jpeg_create_decompress(&decoder.info);
             decoder.created = true;
             decoder.info.mem->max_memory_to_use = kMaxDecoderMemory;
             decoder.info.image_width = static_cast<JDIMENSION>(width ? width : kUnknownDimension);
             decoder.info.image_height = static_cast<JDIMENSION>(height ? height : kUnknownDimension);
             if (decoder.tables) {
                 PointSource(&decoder.info, decoder.tables.Get());
-                LibJpeg().jpeg_read_header(&decoder.info, FALSE);
+                jpeg_read_header(&decoder.info, FALSE);
             }
             PointSource(&decoder.info, m_input.Get());
         });
@@ -537,9 +506,9 @@ CDCTDecodeFilter::~CDCTDecodeFilter() {
     if (!Guarded(decoder.errors,
                  [&decoder, complete] {
                      if (complete)
-                         LibJpeg().jpeg_finish_decompress(&decoder.info);
+                         jpeg_finish_decompress(&decoder.info);
                      else
-                         LibJpeg().jpeg_abort_decompress(&decoder.info);
+                         jpeg_abort_decompress(&decoder.info);
                  }) &&
         m_position != 0)
         Fail();
@@ -550,7 +519,7 @@ bool CDCTDecodeFilter::StartDecompress() {
     const int transform = m_requestedTransform;
     bool started = false;
     const bool ok = Guarded(decoder.errors, [&decoder, transform, &started] {
-        started = ReadHeader(&decoder.info, transform) && LibJpeg().jpeg_start_decompress(&decoder.info);
+        started = ReadHeader(&decoder.info, transform) && jpeg_start_decompress(&decoder.info);
     });
     // Data that end inside the header leave nothing to decode.
     return ok && started;
@@ -617,7 +586,7 @@ unsigned long CDCTDecodeFilter::DecodeRows(unsigned char* buffer, unsigned long 
         while (rows < wanted && !ended) {
             JSAMPROW row = buffer + rows * rowSize;
             // The source never suspends; no row would mean it did.
-            if (LibJpeg().jpeg_read_scanlines(&decoder.info, &row, 1) != 1)
+            if (jpeg_read_scanlines(&decoder.info, &row, 1) != 1)
                 ended = true;
             else
                 ++rows;
@@ -636,7 +605,7 @@ bool CDCTDecodeFilter::OnReset() {
     m_carry->Clear();
     if (m_decoder->info.output_scanline == 0 && !m_endOfData) return true;
     TDCTDecoder& decoder = *m_decoder;
-    if (!Guarded(decoder.errors, [&decoder] { LibJpeg().jpeg_abort_decompress(&decoder.info); })) {
+    if (!Guarded(decoder.errors, [&decoder] { jpeg_abort_decompress(&decoder.info); })) {
         Fail();
         return false;
     }
@@ -706,14 +675,14 @@ void SetUpCompression(j_compress_ptr info, const CDCTParameters& parameters) {
     info->in_color_space = parameters.m_colorSpace >= 1 && parameters.m_colorSpace <= 5
                                ? static_cast<J_COLOR_SPACE>(parameters.m_colorSpace)
                                : JCS_UNKNOWN;
-    LibJpeg().jpeg_set_defaults(info);
-    LibJpeg().jpeg_set_quality(info, parameters.m_quality, TRUE);
+    jpeg_set_defaults(info);
+    jpeg_set_quality(info, parameters.m_quality, TRUE);
     info->write_JFIF_header = FALSE;
     info->write_Adobe_marker = FALSE;
     if (parameters.m_colorTransform == 1)
-        LibJpeg().jpeg_set_colorspace(info, JCS_YCbCr);
+        jpeg_set_colorspace(info, JCS_YCbCr);
     else if (parameters.m_colorTransform == 2)
-        LibJpeg().jpeg_set_colorspace(info, JCS_YCCK);
+        jpeg_set_colorspace(info, JCS_YCCK);
     info->write_JFIF_header = FALSE;
     if (parameters.m_xResolution > 0 && parameters.m_yResolution > 0) {
         info->write_JFIF_header = TRUE;
@@ -721,7 +690,7 @@ void SetUpCompression(j_compress_ptr info, const CDCTParameters& parameters) {
         info->X_density = static_cast<UINT16>(parameters.m_xResolution + 0.5);
         info->Y_density = static_cast<UINT16>(parameters.m_yResolution + 0.5);
     }
-    LibJpeg().jpeg_start_compress(info, TRUE);
+    jpeg_start_compress(info, TRUE);
 }
 
 }  // namespace
@@ -732,14 +701,14 @@ struct TDCTEncoder {
     bool created = false;
 
     ~TDCTEncoder() {
-        if (created) LibJpeg().jpeg_destroy_compress(&info);
+        if (created) jpeg_destroy_compress(&info);
     }
 };
 
 CDCTEncodeFilter::CDCTEncodeFilter(IByteStream* target, CDCTParameters* parameters, IErrorContext* context)
     : CBufferedEncodeFilter(target, context) {
     if (parameters) m_parameters = *parameters;
-    if (!IsValidPointer(m_output) || !LoadedFunctions<TLibJpeg>()) return;
+    if (!IsValidPointer(m_output)) return;
     m_encoder = std::make_unique<TDCTEncoder>();
     TDCTEncoder& encoder = *m_encoder;
     InstallErrorHooks(encoder.errors, reinterpret_cast<j_common_ptr>(&encoder.info), context,
@@ -749,7 +718,7 @@ CDCTEncodeFilter::CDCTEncodeFilter(IByteStream* target, CDCTParameters* paramete
     const CDCTParameters& settings = m_parameters;
     CBufferedOutputStream* output = m_output.Get();
     if (!Guarded(encoder.errors, [&encoder, &settings, output] {
-            LibJpeg().jpeg_CreateCompress(&encoder.info, JPEG_LIB_VERSION, sizeof encoder.info);
+            jpeg_create_compress(&encoder.info);
             encoder.created = true;
             PointDestination(&encoder.info, output);
             SetUpCompression(&encoder.info, settings);
@@ -760,7 +729,7 @@ CDCTEncodeFilter::CDCTEncodeFilter(IByteStream* target, CDCTParameters* paramete
 CDCTEncodeFilter::~CDCTEncodeFilter() {
     if (!m_encoder) return;
     TDCTEncoder& encoder = *m_encoder;
-    if (!Guarded(encoder.errors, [&encoder] { LibJpeg().jpeg_finish_compress(&encoder.info); })) Fail();
+    if (!Guarded(encoder.errors, [&encoder] { jpeg_finish_compress(&encoder.info); })) Fail();
 }
 
 void CDCTEncodeFilter::Fail() {
@@ -784,7 +753,7 @@ unsigned long CDCTEncodeFilter::OnWrite(const unsigned char* data, unsigned long
     const bool ok = Guarded(encoder.errors, [&encoder, data, wanted, rowSize, &rows] {
         while (rows < wanted) {
             JSAMPROW row = const_cast<JSAMPROW>(data + rows * rowSize);
-            if (LibJpeg().jpeg_write_scanlines(&encoder.info, &row, 1) != 1) break;
+            if (jpeg_write_scanlines(&encoder.info, &row, 1) != 1) break;
             ++rows;
         }
     });

@@ -2,10 +2,10 @@
  * part of libheif and its codecs, which the HEIF codec loads on the first
  * HEIF file it opens, nor libxml2 with ICU, which the first XML document
  * loads, nor libcrypto, which the first digest loads, nor jbig2dec, OpenJPEG,
- * libjpeg, libpng and Little CMS, which the first JBIG2 page, JPEG 2000
- * codestream, DCT filter, PNG file and colour profile load, nor spdlog and
- * fmt, which are built into it; a copy of a file's pages takes
- * digests but reads no XML, and the first XMP packet read does, through the libxml2 it loaded then.
+ * libpng and Little CMS, which the first JBIG2 page, JPEG 2000 codestream,
+ * PNG file and colour profile load, nor spdlog and fmt, which are built into
+ * it; a copy of a file's pages takes digests but reads no XML, and the first
+ * XMP packet read does, through the libxml2 it loaded then.
  *   c_api_startup IN OUT XMP */
 #include <stdlib.h>
 #include <string.h>
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     CHECK(MapsNoXml());
     CHECK(!IsMapped("/libcrypto.so"));
     CHECK(!IsMapped("/libjbig2dec.so") && !IsMapped("/libopenjp2.so"));
-    CHECK(!IsMapped("/libjpeg.so") && !IsMapped("/libpng16.so") && !IsMapped("/liblcms2.so"));
+    CHECK(!IsMapped("/libpng16.so") && !IsMapped("/liblcms2.so"));
     CHECK(!IsMapped("/libspdlog.so") && !IsMapped("/libfmt.so"));
     if (!QlxSys_PathStreamDescriptor_CreateA(&in, argv[1], true)) return 1;
     if (!QlxSys_PathStreamDescriptor_CreateA(&out, argv[2], false)) return 1;
