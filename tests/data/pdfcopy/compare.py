@@ -73,7 +73,7 @@ def tool_output(arguments):
 # A copy numbers its objects anew: the objects a tree names are compared by
 # their place alone.
 def struct_text(arguments):
-    return re.sub(r"Object [0-9]+ [0-9]+", "Object", tool_output(arguments))
+    return re.sub(rb"Object [0-9]+ [0-9]+", b"Object", tool_output(arguments))
 
 
 def destination_pages(path, password):

@@ -36,7 +36,7 @@ std::vector<fs::path> PdfFiles(const fs::path& folder) {
 
 // Copies each file that opens (encrypted fixtures with their user password
 // "user") into folder and has compare.py look at the pairs; gives its
-// findings.
+// findings, and its errors.
 std::string CopyAndCompare(const std::vector<fs::path>& files, const fs::path& folder, int& copied) {
     fs::create_directories(folder);
     const fs::path list = folder / "pairs.txt";
@@ -59,8 +59,10 @@ std::string CopyAndCompare(const std::vector<fs::path>& files, const fs::path& f
     }
     pairs.close();
     const fs::path script = fs::path(CVRN_TEST_DATA_DIR) / "pdfcopy" / "compare.py";
+    // A script that stops on an error of its own has compared only the pairs
+    // before it: its error is a finding too.
     return Testing::Output(std::string(Testing::kPython) + " '" + script.string() + "' '" + list.string() +
-                           "'");
+                           "' 2>&1 || echo 'compare.py ended with an error'");
 }
 
 bool HasPeers() {
