@@ -34,6 +34,66 @@ function(cvrn_keep_sources_naming list_name)
   set(${list_name} ${kept} PARENT_SCOPE)
 endfunction()
 
+# The headers nearly every test source includes, GoogleTest's and the
+# standard library's, parsed once for all the GoogleTest programs of a clang
+# build into a precompiled header that each of their sources loads first:
+# parsing them took about a quarter of compiling a test source. The header
+# holds system headers alone (it would record the absolute paths of the
+# project's own) and is made from standard input in the root folder, so
+# that its bytes are the same in every clone and build folder, and ccache,
+# which hashes it into the key of each source that loads it, finds the
+# objects of another clone. ccache's depend mode takes the included files
+# from the compiler's dependency file, since its preprocessor run cannot
+# expand a header made from standard input; the sloppiness is what ccache
+# asks of a source that loads a precompiled header. Clang refuses a
+# precompiled header made with other language options than the source's,
+# so the header is made with the test sources' own options.
+set(cvrn_test_prefix_headers gtest/gtest.h algorithm array chrono cmath cstdint cstdio cstdlib cstring filesystem fstream
+  functional iterator limits map memory optional regex set sstream string string_view tuple utility vector)
+
+# The precompiled header, made once per build folder by target
+# cvrn_test_prefix (its property prefix names the file); nothing with
+# compilers other than clang.
+function(cvrn_test_prefix_header)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR TARGET cvrn_test_prefix)
+    return()
+  endif()
+  set(header ${CMAKE_BINARY_DIR}/cvrn_test_prefix.h)
+  set(prefix ${CMAKE_BINARY_DIR}/cvrn_test_prefix.pch)
+  list(TRANSFORM cvrn_test_prefix_headers REPLACE "(.+)" "#include <\\1>\n" OUTPUT_VARIABLE includes)
+  list(JOIN includes "" includes)
+  file(CONFIGURE OUTPUT ${header} CONTENT "${includes}")
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  separate_arguments(options UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
+  list(APPEND options ${CMAKE_CXX_COMPILE_OPTIONS_PIE} ${CMAKE_CXX_COMPILE_OPTIONS_VISIBILITY}${CMAKE_CXX_VISIBILITY_PRESET}
+    ${CMAKE_CXX_COMPILE_OPTIONS_VISIBILITY_INLINES_HIDDEN} ${CMAKE_CXX${CMAKE_CXX_STANDARD}_STANDARD_COMPILE_OPTION}
+    ${CVRN_TEST_COMPILE_OPTIONS} -Wall -Wextra -Wno-unused-parameter)
+  if(CMAKE_COMPILE_WARNING_AS_ERROR)
+    list(APPEND options ${CMAKE_CXX_COMPILE_OPTIONS_WARNING_AS_ERROR})
+  endif()
+  # GoogleTest's package tells its users how it was configured.
+  get_target_property(gtest_options GTest::gtest INTERFACE_COMPILE_OPTIONS)
+  if(gtest_options)
+    list(APPEND options ${gtest_options})
+  endif()
+  get_target_property(definitions GTest::gtest INTERFACE_COMPILE_DEFINITIONS)
+  if(definitions)
+    list(TRANSFORM definitions PREPEND -D)
+    list(APPEND options ${definitions})
+  endif()
+  # Written aside and renamed, so that a failed run leaves no header behind.
+  add_custom_command(OUTPUT ${prefix}
+    COMMAND sh -c "\"$@\" < \"${header}\" > \"${prefix}.part\" && mv \"${prefix}.part\" \"${prefix}\""
+      sh ${CMAKE_CXX_COMPILER} ${options} -working-directory / -Xclang -fno-pch-timestamp -fpch-instantiate-templates
+      -MD -MF ${prefix}.d -MT ${prefix} -x c++-header - -o -
+    DEPENDS ${header}
+    DEPFILE ${prefix}.d
+    COMMENT "Precompiling the headers of the test sources"
+    VERBATIM)
+  add_custom_target(cvrn_test_prefix DEPENDS ${prefix})
+  set_target_properties(cvrn_test_prefix PROPERTIES prefix ${prefix})
+endfunction()
+
 # One GoogleTest binary per library folder, from tests/<folder>/*_test.cpp
 # (the folder defaults to the library's name) and the sub-folders that mirror
 # the library's own; test helpers in tests/<folder> are found from any of
@@ -78,6 +138,18 @@ function(cvrn_library_tests name)
     GTest::gtest_main)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
   target_compile_options(${name}_tests PRIVATE ${CVRN_TEST_COMPILE_OPTIONS})
+  # A source given compile options of its own afterwards compiles without the
+  # precompiled header, whose options are those of the program.
+  cvrn_test_prefix_header()
+  if(TARGET cvrn_test_prefix)
+    get_property(prefix TARGET cvrn_test_prefix PROPERTY prefix)
+    set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-include-pch;${prefix}" OBJECT_DEPENDS ${prefix})
+    add_dependencies(${name}_tests cvrn_test_prefix)
+    if(CCACHE_PROGRAM)
+      set_target_properties(${name}_tests PROPERTIES CXX_COMPILER_LAUNCHER
+        "${CMAKE_COMMAND};-E;env;CCACHE_DEPEND=1;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
+    endif()
+  endif()
   # Tests assign and move objects to themselves on purpose.
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${name}_tests PRIVATE -Wno-self-assign-overloaded -Wno-self-move)
