@@ -31,7 +31,7 @@ from pdfminer.latin_enc import ENCODING as LATIN
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 URW = "/usr/share/fonts/type1/urw-base35"
-OBJECT_HEADER = os.path.join(ROOT, "zidive/include/zidive/object/pdfglyphlist.h")
+GLYPH_LIST_DATA = os.path.join(ROOT, "zidive/src/object/pdfglyphlist.inc")
 FONT_DATA = os.path.join(ROOT, "zidive/src/font/pdffonttables.inc")
 CODE_PAGES = (874, 1250, 1251, 1253, 1254, 1255, 1256, 1257)
 STD_SYMBOLS = ("space blacksquare H22073 H18543 H18551 blackrectangle blackuppointingtriangle "
@@ -494,22 +494,25 @@ def main():
         "// sorted by name in byte order, with the Unicode value of every name, and",
         "// the predefined single-byte encodings as indices into it (0, the empty",
         "// name, for a control code without glyph, \".notdef\" for a free code",
-        "// from 32 up).",
-        "#pragma once",
+        "// from 32 up). Only pdfencoding.cpp includes it, which builds the predefined",
+        "// encodings from it at compile time; zidive/object/pdfglyphlist.h declares",
+        "// the tables for every other source.",
         "",
         "namespace PDF {",
         "",
-        "inline constexpr int g_nGlyphs = %d;" % len(glyphs),
+        "extern constexpr int g_nGlyphs = %d;" % len(glyphs),
         c_array("const char*", "g_szGlyph", "g_nGlyphs", [c_string(n) for n, _ in glyphs], 6),
         c_array("unsigned short", "g_iUnicode", "g_nGlyphs", ["0x%04X" % u for _, u in glyphs], 8),
     ]
     for name, table in encodings:
         parts.append(c_array("unsigned short", name, 256, indices(table, index_of), 16))
     parts += ["", "}  // namespace PDF", ""]
-    os.makedirs(os.path.dirname(OBJECT_HEADER), exist_ok=True)
-    with open(OBJECT_HEADER, "w") as out:
-        out.write("\n".join(parts))
-    subprocess.run(["clang-format", "-i", OBJECT_HEADER], check=True)
+    # The header declares these tables; extern keeps them one definition for
+    # the whole library, whichever order the includes come in.
+    data = "\n".join(parts).replace("inline constexpr ", "extern constexpr ")
+    with open(GLYPH_LIST_DATA, "w") as out:
+        out.write(data)
+    subprocess.run(["clang-format", "-i", GLYPH_LIST_DATA], check=True)
     write_font_data(glyphs, index_of)
     write_standard_fonts(index_of)
     write_code_page_map(glyphs, index_of, [symbol, afm_encoding("D050000L.afm"), STD_SYMBOLS])

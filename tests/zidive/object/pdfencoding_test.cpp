@@ -60,14 +60,6 @@ TEST(Encoding, PDFDocTableAndFallbacks) {
     EXPECT_EQ(doc.Encode("Euro"), 0xA0);
 }
 
-unsigned short GlyphUnicode(std::string_view name) {
-    const auto* end = g_szGlyph + g_nGlyphs;
-    const auto* found = std::lower_bound(g_szGlyph, end, name, [](const char* entry, std::string_view key) {
-        return std::string_view(entry) < key;
-    });
-    return found != end && name == *found ? g_iUnicode[found - g_szGlyph] : 0;
-}
-
 TEST(GlyphList, MatchesThePublishedListsInByteOrder) {
     std::ifstream in(CVRN_TEST_DATA_DIR + "/fonttables/agl.txt");
     ASSERT_TRUE(in);
@@ -84,9 +76,32 @@ TEST(GlyphList, MatchesThePublishedListsInByteOrder) {
         ++index;
     }
     EXPECT_EQ(index, g_nGlyphs);
-    EXPECT_EQ(GlyphUnicode("a191"), 0x27BE);
-    EXPECT_EQ(GlyphUnicode("dalethatafpatah"), 0x05B2);
-    EXPECT_EQ(GlyphUnicode("uni0041"), 0);
+    EXPECT_EQ(GlyphListUnicode("a191"), 0x27BE);
+    EXPECT_EQ(GlyphListUnicode("dalethatafpatah"), 0x05B2);
+    EXPECT_EQ(GlyphListUnicode("uni0041"), 0);
+}
+
+TEST(GlyphList, FindsOnlyWholeNames) {
+    const struct Case {
+        std::string_view name;
+        int index;
+        unsigned short unicode;
+    } cases[] = {
+        {"", 0, 0},
+        {".notdef", 1, 0},
+        {"A", 2, 0x0041},
+        {"zukatakana", g_nGlyphs - 1, 0x30BA},
+        {"Aacut", -1, 0},
+        {"Aacutes", -1, 0},
+        {"Aacutesmall", 8, 0xF7E1},
+        {std::string_view("A\0", 2), -1, 0},
+        {"zzz", -1, 0},
+        {"!", -1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GlyphListIndex(c.name), c.index) << c.name;
+        EXPECT_EQ(GlyphListUnicode(c.name), c.unicode) << c.name;
+    }
 }
 
 std::unique_ptr<CEncoding> Predefined(const char* name) {

@@ -34,15 +34,6 @@ unsigned short UnicodeOfGlyph(unsigned short glyph) {
     return glyph < PDF::g_nGlyphs ? PDF::g_iUnicode[glyph] : 0;
 }
 
-// The index of a glyph name in the glyph list, or -1.
-int FindGlyph(const char* name) {
-    const char* const* begin = PDF::g_szGlyph;
-    const char* const* end = begin + PDF::g_nGlyphs;
-    const char* const* found = std::lower_bound(
-        begin, end, name, [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
-    return found != end && std::strcmp(*found, name) == 0 ? static_cast<int>(found - begin) : -1;
-}
-
 bool IsDingbatsName(const char* name) {
     if (name[0] != 'a' || name[1] == '\0') return false;
     for (const char* p = name + 1; *p != '\0'; ++p) {
@@ -343,7 +334,7 @@ void CToUnicodeDecoder::LoadStandardEncoding() {
 
 unsigned short CToUnicodeDecoder::UnicodeOfName(const char* name, unsigned code) const {
     if (m_bDingbats || !IsDingbatsName(name)) {
-        const int glyph = FindGlyph(name);
+        const int glyph = PDF::GlyphListIndex(name);
         if (glyph >= 0) return PDF::g_iUnicode[glyph];
     }
     const long value = NumericNameValue(name, code);
@@ -358,7 +349,7 @@ void CToUnicodeDecoder::LoadDifferences(const char* const* glyphNames, THeuristi
     for (unsigned code = 0; code < 256; ++code) {
         if (glyphNames[code] == nullptr) continue;
         unicodes[code] = UnicodeOfName(glyphNames[code], code);
-        if (unicodes[code] == 0 && FindGlyph(glyphNames[code]) < 0) unknown = true;
+        if (unicodes[code] == 0 && PDF::GlyphListIndex(glyphNames[code]) < 0) unknown = true;
     }
     LoadUnicodeRuns(unicodes);
     if ((heuristic & eKeepKnownDifferences) != 0 || !unknown) return;

@@ -84,16 +84,6 @@ void ReportTo(CFile* file, TPDFErrorCode code) {
     ZAZ::IErrorContext::ReportError(file, new CError(code, 0));
 }
 
-// The glyph-list Unicode value of a name; 0 when the list lacks it.
-unsigned short GlyphListUnicode(const char* name) {
-    const std::string_view key = name != nullptr ? name : "";
-    const auto* end = g_szGlyph + g_nGlyphs;
-    const auto* found = std::lower_bound(g_szGlyph, end, key, [](const char* entry, std::string_view wanted) {
-        return std::string_view(entry) < wanted;
-    });
-    return found != end && key == *found ? g_iUnicode[found - g_szGlyph] : 0;
-}
-
 // A code-page file name reaches no other folder and no hidden file: the
 // encoding name comes from the caller, and the file is read as it names it.
 bool IsPlainFileName(std::string_view name) {

@@ -15,15 +15,6 @@ namespace {
 
 constexpr std::string_view kNotdef = ".notdef";
 
-// The Unicode value the glyph list gives a name, 0 when the list lacks it.
-unsigned short GlyphListUnicode(std::string_view name) {
-    const auto* end = g_szGlyph + g_nGlyphs;
-    const auto* found = std::lower_bound(g_szGlyph, end, name, [](const char* entry, std::string_view key) {
-        return std::string_view(entry) < key;
-    });
-    return found != end && name == *found ? g_iUnicode[found - g_szGlyph] : 0;
-}
-
 // The value of upper-case hexadecimal digits, or -1 for any other character.
 long HexValue(std::string_view digits) {
     long value = 0;

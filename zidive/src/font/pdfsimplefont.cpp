@@ -25,13 +25,9 @@ constexpr long long kMaxWidthsReach = 1LL << 32;
 // The width of a glyph name in a standard font's metrics; false when the font
 // has no such glyph.
 bool FindGlyphWidth(const CStandardFont& standard, const char* glyphName, double& width) {
-    const std::string_view name = glyphName;
-    const auto* end = g_szGlyph + g_nGlyphs;
-    const auto* found = std::lower_bound(g_szGlyph, end, name, [](const char* entry, std::string_view key) {
-        return std::string_view(entry) < key;
-    });
-    if (found == end || name != *found) return false;
-    const auto glyph = static_cast<unsigned short>(found - g_szGlyph);
+    const int listed = GlyphListIndex(glyphName);
+    if (listed < 0) return false;
+    const auto glyph = static_cast<unsigned short>(listed);
     for (int i = 0; i < standard.m_nWidths; ++i) {
         if (standard.m_widths[i].m_glyph == glyph) {
             width = standard.m_widths[i].m_width;

@@ -88,10 +88,8 @@ unsigned short UniNameValue(const char* name) {
 
 // The glyph list's value of a name, -1 when the list lacks it.
 int GlyphListValue(const char* name) {
-    const auto* end = g_szGlyph + g_nGlyphs;
-    const auto* found = std::lower_bound(g_szGlyph, end, name,
-                                         [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
-    return found != end && std::strcmp(*found, name) == 0 ? g_iUnicode[found - g_szGlyph] : -1;
+    const int index = GlyphListIndex(name);
+    return index < 0 ? -1 : g_iUnicode[index];
 }
 
 // The single value an encoding gives a code, else 0.

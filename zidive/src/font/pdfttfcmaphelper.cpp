@@ -100,7 +100,7 @@ int WinAnsiCode(const char* name) {
     return FirstCodeNamed(name, [](unsigned code) { return g_szGlyph[g_iWinAnsiEncoding[code]]; });
 }
 
-int GlyphListUnicode(const char* name) {
+int GlyphListValue(const char* name) {
     const int index = GetGlyphIndex(name);
     return index < 0 ? -1 : g_iUnicode[index];
 }
@@ -182,13 +182,13 @@ bool FillNamed(int n, unsigned short* map, const TTF::CEncodingRecord& record, u
                         map[code & kLastByte] = glyph;
                 });
             } else if (windowsUnicode) {
-                return FillByName(n, map, names, numGlyphs, GlyphListUnicode, format4);
+                return FillByName(n, map, names, numGlyphs, GlyphListValue, format4);
             } else if (macRoman) {
                 return FillByName(n, map, names, numGlyphs, MacRomanCode, format4);
             }
             return false;
         case 6:
-            if (windowsUnicode) return FillByName(n, map, names, numGlyphs, GlyphListUnicode, format6);
+            if (windowsUnicode) return FillByName(n, map, names, numGlyphs, GlyphListValue, format6);
             if (macRoman) return FillByName(n, map, names, numGlyphs, MacRomanCode, format6);
             // Any other subtable is taken by position.
             for (unsigned code = record.firstCode;
@@ -564,11 +564,7 @@ TTF::CEncodingRecord SymbolAreaRecord(const std::vector<std::uint16_t>& glyphs) 
 }
 
 int GetGlyphIndex(const char* name) {
-    if (name == nullptr) return -1;
-    const auto* end = g_szGlyph + g_nGlyphs;
-    const auto* found = std::lower_bound(g_szGlyph, end, name,
-                                         [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
-    return found != end && std::strcmp(*found, name) == 0 ? static_cast<int>(found - g_szGlyph) : -1;
+    return name != nullptr ? GlyphListIndex(name) : -1;
 }
 
 const SMapping* Find(const SMapping* mappings, int count, int key) {

@@ -124,11 +124,7 @@ std::vector<CCodeRange> UnicodeRanges(const CByteCodes& codes) {
     std::vector<CCodeRange> ranges;
     for (std::size_t i = 0; i < codes.glyphs.size(); ++i) {
         const char* name = CTTF::m_szGlyph[CTTF::m_iMacOSEncoding[codes.first + i]];
-        const auto* end = PDF::g_szGlyph + PDF::g_nGlyphs;
-        const auto* found = std::lower_bound(
-            PDF::g_szGlyph, end, name, [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
-        const std::uint16_t unicode =
-            found != end && std::strcmp(*found, name) == 0 ? PDF::g_iUnicode[found - PDF::g_szGlyph] : 0;
+        const std::uint16_t unicode = PDF::GlyphListUnicode(name);
         if (unicode != 0 && codes.glyphs[i] != 0) ranges.push_back({unicode, unicode, codes.glyphs[i]});
     }
     std::stable_sort(ranges.begin(), ranges.end(),

@@ -1,5 +1,6 @@
 #include "zidive/object/pdfencoding.h"
 
+#include "pdfglyphlist.inc"
 #include "zidive/object/pdfglyphlist.h"
 
 namespace PDF {
@@ -12,14 +13,28 @@ constexpr unsigned char kWinAnsiSoftHyphen = 173;
 constexpr unsigned char kMacRomanNoBreakSpace = 202;
 constexpr unsigned short kSymbolicOffset = 0xF000;
 
+// The first glyph-list entry not below name.
+constexpr const char* const* LowerBound(std::string_view name) {
+    return std::lower_bound(g_szGlyph, g_szGlyph + g_nGlyphs, name,
+                            [](const char* entry, std::string_view key) { return entry < key; });
+}
+
+// The glyph list's own copy of a name it holds.
 constexpr const char* GlyphName(std::string_view name) {
-    const auto* end = g_szGlyph + g_nGlyphs;
-    const auto* found = std::lower_bound(g_szGlyph, end, name,
-                                         [](const char* entry, std::string_view key) { return entry < key; });
-    return *found;
+    return *LowerBound(name);
 }
 
 }  // namespace
+
+int GlyphListIndex(std::string_view name) {
+    const char* const* found = LowerBound(name);
+    return found != g_szGlyph + g_nGlyphs && name == *found ? static_cast<int>(found - g_szGlyph) : -1;
+}
+
+unsigned short GlyphListUnicode(std::string_view name) {
+    const int index = GlyphListIndex(name);
+    return index < 0 ? 0 : g_iUnicode[index];
+}
 
 constexpr CSimpleEncoding::CSimpleEncoding(const unsigned short (&glyphIndices)[256]) {
     for (int code = 0; code < 256; ++code)
