@@ -96,7 +96,8 @@ static void TestCreationRefusals(const char* fontPath) {
     TQlxPdf_Document* readOnly;
     TQlxPdfContent_Font* font;
 
-    CHECK(QlxPdfContent_Font_Create(NULL, &file, true) == NULL && Qlx_GetLastError() == 3);
+    CHECK(FontOfFile(NULL, &file, fontPath, true) == NULL && Qlx_GetLastError() == 3);
+    QlxSys_PathStreamDescriptor_Close(&file);
     CHECK(QlxPdfContent_Font_Create(pdfa, NULL, true) == NULL && Qlx_GetLastError() == 3);
     CHECK(FontOfFile(pdfa, &file, fontPath, false) == NULL && Qlx_GetLastError() == 18 &&
           LastMessageIs("PDF/A file must not contain non-embedded fonts."));
