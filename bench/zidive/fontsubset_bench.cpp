@@ -11,9 +11,9 @@
 // ideographs. Every subset is written into the benchmark data folder and its
 // size given (Output_KB). The ratios of their CPU_s and Output_KB are what to
 // watch; for the 40 Japanese characters, 40, 100 and 1,000 ideographs of
-// wqy-zenhei and the 40 characters of C059, BesideHbSubset runs the library
-// and hb-subset in turn and gives the ratio of their processor times
-// (CPU_vs_hb).
+// wqy-zenhei and the 40 characters of C059 and DejaVu Sans, BesideHbSubset
+// runs the library and hb-subset in turn and gives the ratio of their
+// processor times (CPU_vs_hb).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -208,6 +208,7 @@ const TContender kBesideHbSubset = {"BesideHbSubset", BesideHbSubset, 30};
          {std::pair{"C05940", &kC05940}, std::pair{"C059", &kC059}, std::pair{"C059All", &kC059All}})
         Register(caseName, *sample, {kLibrary, kHbSubset, kPyftsubset});
     Register("C05940", kC05940, {kBesideHbSubset});
+    Register("DejaVuSans40", kDejaVu40, {kBesideHbSubset});
     return true;
 }();
 
