@@ -114,10 +114,13 @@ void SubsetVerticalOrigins(TTF::CTTF& font, const TGlyphTest& used, const TGlyph
 // Codes keep the glyphs kept, under their new numbers; format-4 subtables
 // lose the other codes, formats 0 and 6 map them to glyph 0. Subtables of
 // other formats would keep glyph numbers of the old font (a format-12 group
-// past the new count): they go. The mapping, asked for every code, is a
-// template parameter.
-template <typename TMapping>
-void SubsetCharacterMaps(TTF::CTTF& font, const TMapping& mapped) {
+// past the new count): they go. numbers holds each glyph's new number (0 for
+// one not kept), looked up for each of the tens of thousands of codes that a
+// large font maps.
+void SubsetCharacterMaps(TTF::CTTF& font, const std::vector<std::uint16_t>& numbers) {
+    const auto mapped = [table = numbers.data(), size = numbers.size()](std::uint16_t gid) -> std::uint16_t {
+        return gid < size ? table[gid] : 0;
+    };
     std::vector<TTF::CEncodingRecord>& records = font.m_cmap.m_records;
     std::erase_if(records, [](const TTF::CEncodingRecord& record) {
         return record.format != 0 && record.format != 4 && record.format != 6;
@@ -126,11 +129,13 @@ void SubsetCharacterMaps(TTF::CTTF& font, const TMapping& mapped) {
     for (TTF::CEncodingRecord& record : records) {
         if (record.format == 4) {
             CTTFcmapHelper ranges;
+            std::vector<std::uint16_t> glyphs;
             // Each code once, however many segments claim it.
             ForEachFormat4Run(record, 0, 0xFFFF, [&](unsigned first, unsigned last, std::size_t segment) {
+                glyphs.resize(last - first + 1);
+                record.GetGlyphs(segment, first, last, glyphs.data());
                 for (unsigned code = first; code <= last; ++code) {
-                    const std::uint16_t kept =
-                        mapped(record.GetGlyph(segment, static_cast<std::uint16_t>(code)));
+                    const std::uint16_t kept = mapped(glyphs[code - first]);
                     const auto c = static_cast<unsigned short>(code);
                     if (kept != 0) ranges.Add(c, c, kept);
                 }
@@ -476,23 +481,21 @@ bool CFontProgramTrueType::OnDoSubsetting(int) {
     // Glyph numbers stay, but in the sfnt half of a CFF font (no loca),
     // whose glyphs are numbered by the CFF data that goes with it.
     const bool renumber = m_ttf.m_iVersion == kOpenTypeVersion && m_ttf.m_loca.m_nLength == 0;
-    std::vector<std::uint16_t> newNumber(renumber ? static_cast<std::size_t>(glyphs) : 0, 0);
+    // Each glyph's number in the subset, 0 for one not kept.
+    std::vector<std::uint16_t> newNumber(static_cast<std::size_t>(glyphs), 0);
     int newCount = renumber ? 0 : 1;
     for (int gid = 0; gid < glyphs; ++gid) {
         if (!used(gid)) continue;
-        if (renumber)
-            newNumber[static_cast<std::size_t>(gid)] = static_cast<std::uint16_t>(newCount++);
-        else
-            newCount = gid + 1;
+        newNumber[static_cast<std::size_t>(gid)] = static_cast<std::uint16_t>(renumber ? newCount++ : gid);
+        if (!renumber) newCount = gid + 1;
     }
-    const auto mapped = [&](std::uint16_t gid) -> std::uint16_t {
-        if (gid >= glyphs || !used(gid)) return 0;
-        return renumber ? newNumber[gid] : gid;
+    const auto mapped = [&newNumber](std::uint16_t gid) -> std::uint16_t {
+        return gid < newNumber.size() ? newNumber[gid] : 0;
     };
 
     // Glyphs left out lose their data, and renumbered ones change places.
     DropOutlines();
-    SubsetCharacterMaps(m_ttf, mapped);
+    SubsetCharacterMaps(m_ttf, newNumber);
     SubsetVerticalOrigins(m_ttf, used, mapped);
     RemoveTablesOfOldGlyphs(m_ttf);
     // Names now point to other glyphs or to freed names.

@@ -91,16 +91,30 @@ void CEncodingRecord::Clear() {
 }
 
 std::uint16_t CEncodingRecord::GetGlyph(std::size_t segment, std::uint16_t code) const {
+    std::uint16_t glyph = 0;
+    GetGlyphs(segment, code, code, &glyph);
+    return glyph;
+}
+
+void CEncodingRecord::GetGlyphs(std::size_t segment, unsigned first, unsigned last,
+                                std::uint16_t* glyphs) const {
     const std::uint16_t delta = At(idDelta, segment);
     const std::uint16_t rangeOffset = At(idRangeOffset, segment);
-    if (rangeOffset == 0) return static_cast<std::uint16_t>(code + delta);
+    if (rangeOffset == 0) {
+        for (unsigned code = first; code <= last; ++code)
+            *glyphs++ = static_cast<std::uint16_t>(code + delta);
+        return;
+    }
     // The offset counts bytes from the segment's own idRangeOffset word, the
     // arithmetic taken modulo 2^16 as readers of the format do.
-    const auto index = static_cast<std::uint16_t>(code + segment + rangeOffset / 2 - segCountX2 / 2 -
-                                                  At(startCode, segment));
-    if (index >= std::min<std::size_t>(glyphCount, glyphIdArray.size())) return 0;
-    const std::uint16_t glyph = glyphIdArray[index];
-    return glyph == 0 ? 0 : static_cast<std::uint16_t>(glyph + delta);
+    const auto base =
+        static_cast<std::uint16_t>(segment + rangeOffset / 2 - segCountX2 / 2 - At(startCode, segment));
+    const std::size_t entries = std::min<std::size_t>(glyphCount, glyphIdArray.size());
+    for (unsigned code = first; code <= last; ++code) {
+        const auto index = static_cast<std::uint16_t>(code + base);
+        const std::uint16_t glyph = index < entries ? glyphIdArray[index] : 0;
+        *glyphs++ = glyph == 0 ? 0 : static_cast<std::uint16_t>(glyph + delta);
+    }
 }
 
 bool CCMap::OnLoad(CTTF*) {

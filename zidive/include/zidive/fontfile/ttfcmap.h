@@ -30,6 +30,9 @@ struct CEncodingRecord {
     // range offset, else the glyph index array entry the offset points to
     // (+ idDelta when not 0); 0 for an entry outside the array.
     std::uint16_t GetGlyph(std::size_t segment, std::uint16_t code) const;
+    // The glyphs that segment i gives the codes first to last, into glyphs:
+    // the segment's fields read once for the run.
+    void GetGlyphs(std::size_t segment, unsigned first, unsigned last, std::uint16_t* glyphs) const;
 
     std::uint16_t platformID = kPlatformWindows;
     std::uint16_t encodingID = 1;
