@@ -134,7 +134,7 @@ TEST(TrueTypeSubsetTest, SubsettingKeepsGlyphNumbers) {
     EXPECT_EQ(subset.m_ttf.m_os2.usLastCharIndex, 0xE001);
     // The one stored name still used is the first; dropped glyphs are
     // .notdef.
-    EXPECT_EQ(program.m_ttf.m_post.names, std::vector<std::string>{"fixture.box"});
+    EXPECT_EQ(program.m_ttf.m_post.Names(), std::vector<std::string>{"fixture.box"});
     const TTF::CPost& post = subset.m_ttf.m_post;
     EXPECT_STREQ(post.GetName(subset.m_ttf, kBox), "fixture.box");
     EXPECT_STREQ(post.GetName(subset.m_ttf, kB), "B");

@@ -92,11 +92,11 @@ TEST(TtfPost, OwnNamesKeepTheirNumbers) {
     EXPECT_EQ(Name(font, 3), "beta");
     EXPECT_EQ(Name(font, 4), "gam");
     EXPECT_EQ(Name(font, 5), "(null)");
-    EXPECT_EQ(font.m_post.names.size(), 5u);
+    EXPECT_EQ(font.m_post.Names().size(), 5u);
 
     // An emptied last name that glyph 4 still uses is written empty; one no
     // glyph uses is left out.
-    font.m_post.names[3].clear();
+    font.m_post.Names()[3].clear();
     font.m_post.Alloc(0);
     ASSERT_TRUE(font.m_post.OnStore(&font));
     TBytes emptied = whole;
@@ -111,6 +111,42 @@ TEST(TtfPost, OwnNamesKeepTheirNumbers) {
     EXPECT_EQ(GetBytes(font.m_post), unused);
 }
 
+// Own names "alpha", "beta" and "gamma" for glyphs 1 to 3, and "delta" for
+// glyph 4 cut to "del" by the table's end.
+TBytes PostOfFourNames() {
+    CBytesWriter post = PostHeader(CPost::kVersion20);
+    post.U16(5).U16(0).U16(258).U16(259).U16(260).U16(261);
+    for (const std::string_view name : {"alpha", "beta", "gamma", "delta"}) {
+        post.bytes.push_back(static_cast<unsigned char>(name.size()));
+        post.Text(std::string(name));
+    }
+    post.bytes.resize(post.bytes.size() - 2);
+    return post.bytes;
+}
+
+// The names are read from the table's bytes when first asked for: bytes
+// dropped before that leave them to the rebuilt table, and a renumbering
+// keeps the same names whether they were read or not.
+TEST(TtfPost, NamesReadWhenAskedForOrBeforeTheBytesGo) {
+    CTTF font;
+    SetBytes(font.m_post, PostOfFourNames());
+    ASSERT_TRUE(font.m_post.OnLoad(&font));
+    font.m_post.Clear();
+    ASSERT_TRUE(font.m_post.OnStore(&font));
+    EXPECT_EQ(Name(font, 4), "del");
+    EXPECT_EQ(font.m_post.Names(), (std::vector<std::string>{"alpha", "beta", "gamma", "del", ""}));
+
+    for (const bool read : {false, true}) {
+        SetBytes(font.m_post, PostOfFourNames());
+        ASSERT_TRUE(font.m_post.OnLoad(&font));
+        if (read) EXPECT_EQ(font.m_post.Names().size(), 5u);
+        EXPECT_EQ(font.m_post.OwnNameCount(), 5u);
+        // gamma first, then beta and the cut name; alpha and the empty one go.
+        font.m_post.RenumberNames({-1, 1, 0, 2, -1}, 3);
+        EXPECT_EQ(font.m_post.Names(), (std::vector<std::string>{"gamma", "beta", "del"})) << read;
+    }
+}
+
 TEST(TtfPost, SetNameTurnsVersion1Into2) {
     CTTF font;
     font.m_maxp.numGlyphs = 300;
@@ -123,7 +159,7 @@ TEST(TtfPost, SetNameTurnsVersion1Into2) {
     EXPECT_EQ(font.m_post.version, CPost::kVersion20);
     EXPECT_EQ(font.m_post.numGlyphs, 258);
     EXPECT_EQ(font.m_post.glyphNameIndex[3], 258);
-    EXPECT_EQ(font.m_post.names, std::vector<std::string>{"uni2002"});
+    EXPECT_EQ(font.m_post.Names(), std::vector<std::string>{"uni2002"});
     EXPECT_EQ(Name(font, 4), "exclam");
 
     // Names are shared: a standard name takes its standard index, a known one

@@ -171,12 +171,13 @@ void NameGlyphsByPost(std::vector<const char*>& names, const TTF::CPost& post,
         return;
     }
     const std::size_t named = std::min({numGlyphs, std::size_t{post.numGlyphs}, post.glyphNameIndex.size()});
+    const std::vector<std::string>& ownNames = post.Names();
     for (std::size_t glyph = 0; glyph < named; ++glyph) {
         const std::size_t nameIndex = post.glyphNameIndex[glyph];
         if (nameIndex < TTF::CPost::kStandardNames) {
             names[glyph] = TTF::CTTF::m_szGlyph[TTF::CTTF::m_iGlyph[nameIndex]];
-        } else if (nameIndex - TTF::CPost::kStandardNames < post.names.size()) {
-            const std::string& own = post.names[nameIndex - TTF::CPost::kStandardNames];
+        } else if (nameIndex - TTF::CPost::kStandardNames < ownNames.size()) {
+            const std::string& own = ownNames[nameIndex - TTF::CPost::kStandardNames];
             names[glyph] = own.empty() ? nullptr : keep(own.c_str());
         }
     }

@@ -160,8 +160,9 @@ bool SubsetGlyphNames(TTF::CTTF& font, const TGlyphTest& used, int newCount, std
         return false;
     const std::size_t count = std::min({static_cast<std::size_t>(post.numGlyphs), post.glyphNameIndex.size(),
                                         static_cast<std::size_t>(newCount)});
-    std::vector<int> newIndex(post.names.size(), -1);
-    std::vector<std::string> names;
+    // The names are read only for the glyphs kept.
+    std::vector<int> newIndex(post.OwnNameCount(), -1);
+    std::size_t kept = 0;
     for (std::size_t gid = 0; gid < count; ++gid) {
         std::uint16_t& index = post.glyphNameIndex[gid];
         if (!used(static_cast<int>(gid))) {
@@ -170,14 +171,11 @@ bool SubsetGlyphNames(TTF::CTTF& font, const TGlyphTest& used, int newCount, std
         }
         if (index < TTF::CPost::kStandardNames) continue;
         const std::size_t own = index - TTF::CPost::kStandardNames;
-        if (own >= post.names.size()) continue;
-        if (newIndex[own] < 0) {
-            newIndex[own] = static_cast<int>(names.size());
-            names.push_back(std::move(post.names[own]));
-        }
+        if (own >= newIndex.size()) continue;
+        if (newIndex[own] < 0) newIndex[own] = static_cast<int>(kept++);
         index = static_cast<std::uint16_t>(TTF::CPost::kStandardNames + newIndex[own]);
     }
-    post.names = std::move(names);
+    post.RenumberNames(newIndex, kept);
     post.numGlyphs = static_cast<std::uint16_t>(count);
     post.glyphNameIndex.resize(count);
     post.Clear();

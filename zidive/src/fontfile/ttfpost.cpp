@@ -356,7 +356,8 @@ const std::array<std::uint16_t, 256> CTTF::m_iMacOSEncoding = MacOSRomanPlaces()
 
 bool CPost::OnLoad(CTTF*) {
     glyphNameIndex.clear();
-    names.clear();
+    m_names.clear();
+    m_stored.reset();
     numGlyphs = 0;
     if (m_nLength == 0) return false;
     m_nPos = 0;
@@ -371,7 +372,18 @@ bool CPost::OnLoad(CTTF*) {
     glyphNameIndex.resize(numGlyphs);
     {
         CTableReader in(*this);
-        for (std::uint16_t glyph = 0; glyph < numGlyphs; ++glyph) {
+        std::uint16_t glyph = 0;
+        if (version == kVersion20) {
+            // The indices the bytes hold whole, read straight from them.
+            const unsigned char* const data = m_pData;
+            const std::uint32_t at = in.Position();
+            const auto whole = static_cast<std::uint16_t>(std::min<std::uint32_t>(numGlyphs, in.Left() / 2));
+            for (; glyph < whole; ++glyph)
+                glyphNameIndex[glyph] =
+                    static_cast<std::uint16_t>(data[at + 2u * glyph] << 8 | data[at + 2u * glyph + 1]);
+            in.Skip(2u * whole);
+        }
+        for (; glyph < numGlyphs; ++glyph) {
             // Version 2.5 stores each glyph's signed distance to its standard
             // glyph.
             glyphNameIndex[glyph] =
@@ -380,29 +392,77 @@ bool CPost::OnLoad(CTTF*) {
                     : static_cast<std::uint16_t>(glyph + static_cast<signed char>(in.Byte()));
         }
     }
-    if (version == kVersion20) LoadNames();
+    if (version == kVersion20) m_stored = TStoredNames{m_nPos, numGlyphs};
     return true;
 }
 
-void CPost::LoadNames() {
-    names.resize(numGlyphs);
-    if (m_nPos >= m_nLength) return;
+template <typename TVisit>
+void CPost::ForEachStoredName(TVisit visit) const {
+    if (!m_stored || m_stored->at >= m_nLength) return;
     const unsigned char* const end = m_pData + m_nLength;
-    const unsigned char* at = m_pData + m_nPos;
-    for (std::string& name : names) {
-        if (at == end) break;
+    const unsigned char* at = m_pData + m_stored->at;
+    for (std::size_t own = 0; own < m_stored->count && at != end; ++own) {
         // Bytes past the table would read as 0, which ends the name anyway.
         const auto present = std::min<std::size_t>(*at, static_cast<std::size_t>(end - at - 1));
-        name.assign(reinterpret_cast<const char*>(at + 1), present);
+        if (!visit(own, at + 1, present)) return;
         at += 1 + present;
     }
-    m_nPos = static_cast<std::uint32_t>(at - m_pData);
+}
+
+void CPost::LoadNames() const {
+    if (!m_stored) return;
+    m_names.resize(m_stored->count);
+    ForEachStoredName([this](std::size_t own, const unsigned char* bytes, std::size_t length) {
+        m_names[own].assign(reinterpret_cast<const char*>(bytes), length);
+        return true;
+    });
+    m_stored.reset();
+}
+
+void CPost::OnReleaseData() {
+    LoadNames();
+}
+
+std::vector<std::string>& CPost::Names() {
+    LoadNames();
+    return m_names;
+}
+
+const std::vector<std::string>& CPost::Names() const {
+    LoadNames();
+    return m_names;
+}
+
+void CPost::RenumberNames(const std::vector<int>& newIndex, std::size_t count) {
+    std::vector<std::string> kept(count);
+    const auto keep = [&](std::size_t own) -> std::string* {
+        const int place = own < newIndex.size() ? newIndex[own] : -1;
+        return place >= 0 && static_cast<std::size_t>(place) < count ? &kept[static_cast<std::size_t>(place)]
+                                                                     : nullptr;
+    };
+    if (m_stored) {
+        // The walk ends at the last name kept.
+        std::size_t left = count;
+        ForEachStoredName([&](std::size_t own, const unsigned char* bytes, std::size_t length) {
+            if (std::string* name = keep(own)) {
+                name->assign(reinterpret_cast<const char*>(bytes), length);
+                --left;
+            }
+            return left != 0;
+        });
+        m_stored.reset();
+    } else {
+        for (std::size_t own = 0; own < m_names.size(); ++own)
+            if (std::string* name = keep(own)) *name = std::move(m_names[own]);
+    }
+    m_names = std::move(kept);
 }
 
 bool CPost::OnStore(CTTF*) {
     glyphNameIndex.resize(numGlyphs);
+    const std::vector<std::string>& names = Names();
     const std::size_t written = NamesToWrite(names, glyphNameIndex);
-    const auto nameAt = [this](std::size_t i) -> std::string_view {
+    const auto nameAt = [&names](std::size_t i) -> std::string_view {
         return i < names.size() ? std::string_view(names[i]) : std::string_view();
     };
     std::uint64_t size = kPostHeaderSize;
@@ -446,6 +506,7 @@ const char* CPost::GetName(CTTF&, std::uint16_t glyph) const {
         return nullptr;
     const std::uint16_t index = glyphNameIndex[glyph];
     if (index < kStandardNames) return StandardName(index);
+    const std::vector<std::string>& names = Names();
     const std::size_t own = index - kStandardNames;
     return own < names.size() && !names[own].empty() ? names[own].c_str() : nullptr;
 }
@@ -458,13 +519,15 @@ void CPost::SetName(CTTF& font, std::uint16_t glyph, const char* name) {
         numGlyphs = std::min(font.m_maxp.numGlyphs, kStandardNames);
         glyphNameIndex.resize(numGlyphs);
         for (std::uint16_t i = 0; i < numGlyphs; ++i) glyphNameIndex[i] = i;
-        names.clear();
+        m_names.clear();
+        m_stored.reset();
         version = kVersion20;
     }
     if (version != kVersion20 && version != kVersion25) return;
     std::uint16_t index = 0;
     while (index < kStandardNames && std::strcmp(name, StandardName(index)) != 0) ++index;
     if (index == kStandardNames) {
+        std::vector<std::string>& names = Names();
         const std::size_t own =
             static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
         if (own == names.size()) {

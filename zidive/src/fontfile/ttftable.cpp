@@ -53,6 +53,7 @@ bool CTable::OnLoad(CTTF*) {
 }
 
 void CTable::Init() {
+    OnReleaseData();
     m_pData = nullptr;
     m_nCapacity = 0;
     m_nPos = 0;
@@ -60,12 +61,14 @@ void CTable::Init() {
 }
 
 void CTable::Clear() {
+    OnReleaseData();
     std::free(m_pData);
     Init();
 }
 
 void CTable::Alloc(std::uint32_t n) {
     if (n == m_nLength) return;
+    OnReleaseData();
     if (n == 0) {
         std::free(m_pData);
         m_pData = nullptr;

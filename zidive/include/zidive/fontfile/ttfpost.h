@@ -1,7 +1,9 @@
 // The PostScript table (post) with its glyph names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,11 +47,37 @@ public:
     // Version 2.5 keeps the standard index each glyph's offset gives.
     std::vector<std::uint16_t> glyphNameIndex;
     // The table's own names; an empty one stands for a name of no bytes,
-    // which names nothing.
-    std::vector<std::string> names;
+    // which names nothing. Read from the table's bytes when first asked for
+    // (a large font holds tens of thousands, which a subset mostly drops), or
+    // before those bytes go.
+    std::vector<std::string>& Names();
+    const std::vector<std::string>& Names() const;
+    // How many own names the table holds, read or not.
+    std::size_t OwnNameCount() const { return m_stored ? m_stored->count : m_names.size(); }
+    // Keeps the own names that newIndex gives a place, at that place among
+    // count names: the others go unread.
+    void RenumberNames(const std::vector<int>& newIndex, std::size_t count);
 
 private:
-    void LoadNames();
+    // Reads the names before the bytes they are read from go.
+    void OnReleaseData() override;
+    // Calls visit(own, bytes, length) for each own name the table's bytes
+    // hold, from the first on, as far as the bytes reach or until visit
+    // returns false.
+    template <typename TVisit>
+    void ForEachStoredName(TVisit visit) const;
+    void LoadNames() const;
+
+    // Filled by const readers too (GetName): a font, like its tables, is
+    // used by one thread at a time.
+    mutable std::vector<std::string> m_names;
+    // Where the own names start in the table's bytes and how many the table
+    // counts, while they are not read.
+    struct TStoredNames {
+        std::uint32_t at = 0;
+        std::uint16_t count = 0;
+    };
+    mutable std::optional<TStoredNames> m_stored;
 };
 
 }  // namespace TTF

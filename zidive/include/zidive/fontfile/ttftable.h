@@ -78,6 +78,11 @@ public:
     unsigned char* m_pData = nullptr;
     // Bytes of the block.
     std::uint64_t m_nCapacity = 0;
+
+private:
+    // Called before the bytes are freed, resized or handed over, for a table
+    // that reads parts of them only when they are asked for.
+    virtual void OnReleaseData() {}
 };
 
 // One entry of the table directory: the file's table record and the object
