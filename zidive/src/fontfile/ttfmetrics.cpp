@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 #include "fontfile/ttfdata.h"
 #include "radeze/bsebuffer.h"
@@ -244,7 +246,12 @@ void CMetricTable::SetSize(int n) {
     auto* entries =
         static_cast<CMetric*>(std::realloc(m_pEntries, sizeof(CMetric) * static_cast<std::size_t>(n)));
     if (!entries) ZAZ::ThrowMemoryAllocateError();
-    if (n > m_nEntries) std::fill(entries + m_nEntries, entries + n, CMetric{});
+    static_assert(std::is_trivially_copyable_v<CMetric>);
+    // CMetric{} is all zero bytes, which memset writes far faster than a
+    // loop of entries.
+    if (n > m_nEntries)
+        std::memset(static_cast<void*>(entries + m_nEntries), 0,
+                    sizeof(CMetric) * static_cast<std::size_t>(n - m_nEntries));
     m_pEntries = entries;
     m_nEntries = n;
 }
