@@ -744,6 +744,46 @@ CObjectPtr CSplMrgCopier::OnArrayObject(const CObjectPtr& value) {
     return CObjectCopier::OnArrayObject(value);
 }
 
+// ------------------------------------------------------------ the outline
+
+CSplMrgOutlineCopier CSplMrgCopier::OutlineCopier() {
+    return CSplMrgOutlineCopier(*this, GetInputDocument(), m_pInput, m_pSplMrgOutput, m_pOutput,
+                                m_pSplMrgOutput->GetOutlinePlacement(),
+                                (m_nFlags & kCopyLogicalStructure) != 0);
+}
+
+bool CSplMrgCopier::OnCopyOutlines(COutline* parent, int, int) {
+    if (parent != nullptr && BindDocuments()) OutlineCopier().CopyRangeItems(parent);
+    return true;
+}
+
+bool CSplMrgCopier::OnCopyOutlineItem(COutlinePath& path, const CObjectPtr& item, COutline* root) {
+    return OutlineCopier().CopyPathItem(path, item, root);
+}
+
+bool CSplMrgCopier::CopyOutlines(int first, int last, int level) {
+    if (!BindDocuments() || !OnCopyFileversion(~0U)) return false;
+    return OutlineCopier().CopyPagesItems(first, last, level, this);
+}
+
+// A new output item over the copy of input, which is made anew. The copy is
+// a numbered object: a direct input item's copy is made one.
+ZAZ::CObjectPtr<COutlineItem> CSplMrgCopier::NewOutlineItem(const CObjectPtr& input, const CContext* context,
+                                                            bool open) {
+    m_pOutput->RemoveAssociation(m_pInput, input);
+    CObjectPtr copy = Traverse(input, context, false);
+    if (copy != nullptr && copy->GetObjNumber() <= 0) {
+        const CObjectPtr numbered = m_pOutput->CreateObject(0, 0, kNoObjectStream);
+        if (numbered != nullptr) numbered->SetValueObject(copy);
+        copy = numbered;
+    }
+    if (copy == nullptr) return ZAZ::CObjectPtr<COutlineItem>();
+    m_pSplMrgOutput->GetOutlinePlacement().Hold(m_pInput, copy);
+    ZAZ::CObjectPtr<COutlineItem> item(new COutlineItem(copy.Get(), m_pSplMrgOutput));
+    item->SetOpen(open);
+    return item;
+}
+
 // ------------------------------------------------------- range teardown
 
 bool CSplMrgCopier::OnTeardownCopyPages(int first, int last) {

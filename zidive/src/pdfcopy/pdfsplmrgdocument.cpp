@@ -313,6 +313,40 @@ void CSplMrgOutputDocument::StoreDestsTree() {
     m_destsTree.Clear();
 }
 
+// As the merge has always done, PageMode is set only where the catalog has
+// none: a mode the caller chose stays.
+bool CSplMrgOutputDocument::AddOutlineItem(const unsigned short* title, int pageNo, double left,
+                                           double bottom, double right, double top, double zoom, int type,
+                                           int level, bool open) {
+    if (title == nullptr || *title == 0) return ReportInvalidArgument(GetErrorContextPlug().Get(), "text");
+    COutline* parent = OutlineParentAt(GetOutlines(), level, GetErrorContextPlug().Get());
+    if (parent == nullptr) return false;
+    const CObjectPtr destination = MakeDestination(pageNo, left, bottom, right, top, zoom, type);
+    if (destination == nullptr) return ReportInvalidArgument(GetErrorContextPlug().Get(), "destination");
+    const CObjectPtr dictionary = GetFile()->CreateObject(0, 0, kNoObjectStream);
+    if (dictionary == nullptr) return false;
+    dictionary->AddEntry("Dest", destination);
+    dictionary->AddEntry("Title", CObjectPtr(new CStringObject(CTextString(title))));
+    const ZAZ::CObjectPtr<COutlineItem> item(new COutlineItem(dictionary.Get(), this));
+    item->SetOpen(open);
+    parent->AddChild(item.Get());
+    if (const CObjectPtr catalog = GetCatalog();
+        catalog != nullptr && catalog->GetEntry("PageMode") == nullptr)
+        catalog->AddEntry("PageMode", CObjectPtr(new CNameObject("UseOutlines")));
+    return true;
+}
+
+// The copied items' dictionaries are unlocked first, so that the store
+// writes them.
+void CSplMrgOutputDocument::StoreOutline() {
+    m_outlinePlacement.Clear();
+    COutline* outline = GetOutlines();
+    const CObjectPtr catalog = GetCatalog();
+    if (outline != nullptr && catalog != nullptr && outline->HasChildren())
+        if (PDF::CObject* root = outline->Store(this); root != nullptr)
+            catalog->AddEntry("Outlines", CObjectPtr(root));
+}
+
 bool CSplMrgOutputDocument::IsFormOfCopies() const {
     return m_pAcroForm != nullptr && Entry(GetCatalog(), "AcroForm").Get() == m_pAcroForm.Get();
 }

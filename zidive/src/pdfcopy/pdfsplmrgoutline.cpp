@@ -1,7 +1,6 @@
 // The outline of a merge: the walk over an input outline that copies the
 // items pointing into a page range with the ancestors they need, the copy of
-// one item, the outline of already copied pages below any output item, and
-// new items of the output's own.
+// one item, and the outline of already copied pages below any output item.
 #include "zidive/pdfcopy/pdfsplmrgoutline.h"
 
 #include <algorithm>
@@ -15,9 +14,10 @@
 #include "object/pdfvalueaccess.h"
 #include "radeze/bseerror.h"
 #include "radeze/bselog.h"
+#include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
-#include "zidive/pdfcopy/pdfsplmrgcopier.h"
+#include "zidive/pdfcopy/pdfsplmrgdest.h"
 
 namespace PDF {
 
@@ -28,21 +28,8 @@ constexpr TPDFErrorCode kInvalidArgument = 0x80300052;  // "The specified argume
 // More digits than this in a copy number read as past the int range.
 constexpr std::size_t kMaxCopyNumberDigits = 18;
 
-bool ReportInvalidArgument(ZAZ::IErrorContext* context, const char* argument) {
-    ZAZ::IErrorContext::ReportError(context, new ZAZ::CError(kInvalidArgument, "argument", argument));
-    return false;
-}
-
 int NumberOf(const CObjectPtr& object) {
     return object != nullptr ? object->GetObjNumber() : 0;
-}
-
-// The node level steps down from the root, each time to the last child;
-// null when one of them is missing.
-COutline* LastAtLevel(COutline* root, int level) {
-    COutline* node = root;
-    for (int step = 0; step < level && node != nullptr; ++step) node = node->GetLast();
-    return node;
 }
 
 std::u16string TitleOf(const COutlineItem& item) {
@@ -85,6 +72,18 @@ CTextString TextString(const std::u16string& text) {
 }
 
 }  // namespace
+
+bool ReportInvalidArgument(ZAZ::IErrorContext* context, const char* argument) {
+    ZAZ::IErrorContext::ReportError(context, new ZAZ::CError(kInvalidArgument, "argument", argument));
+    return false;
+}
+
+COutline* OutlineParentAt(COutline* root, int level, ZAZ::IErrorContext* context) {
+    COutline* node = level >= 0 ? root : nullptr;
+    for (int step = 0; step < level && node != nullptr; ++step) node = node->GetLast();
+    if (node == nullptr) ReportInvalidArgument(context, "level");
+    return node;
+}
 
 // ---- Where copied items went ------------------------------------------------------
 
@@ -150,25 +149,41 @@ void COutlinePlacement::Clear() {
 
 // ---- The walk ---------------------------------------------------------------------
 
+CSplMrgOutlineCopier::CSplMrgOutlineCopier(IOutlineItemCopier& copier, CDocument* input, CFile* inputFile,
+                                           CDocument* output, CFile* outputFile, COutlinePlacement& placement,
+                                           bool withStructure)
+    : m_copier(copier),
+      m_pInput(input),
+      m_pInputFile(inputFile),
+      m_pOutput(output),
+      m_pOutputFile(outputFile),
+      m_placement(placement),
+      m_bWithStructure(withStructure) {}
+
+CObjectPtr CSplMrgOutlineCopier::OutputCopyOf(const CObjectPtr& input) const {
+    const int number = NumberOf(input);
+    return number > 0 ? m_pOutputFile->GetOutputObject(m_pInputFile, number) : CObjectPtr();
+}
+
 // The item's destination, the D of its action before its Dest, resolved by
 // the input (names included); the item is in the range when that page's
 // output page is locked.
-bool CSplMrgCopier::BelongsToRange(const CObjectPtr& item) {
+bool CSplMrgOutlineCopier::BelongsToRange(const CObjectPtr& item) const {
     CObjectPtr destination = Entry(Entry(item, "A"), "D");
     if (destination == nullptr) destination = Entry(item, "Dest");
     if (destination == nullptr) return false;
-    const CObjectPtr resolved = GetInputDocument()->GetDestination(destination).GetObject();
-    const CObjectPtr page = DestinationPage(GetInputDocument(), resolved);
+    const CObjectPtr resolved = m_pInput->GetDestination(destination).GetObject();
+    const CObjectPtr page = DestinationPage(m_pInput, resolved);
     if (page == nullptr || !page->IsReference()) return false;
-    const CObjectPtr output = CopyOutputAssociation(page);
+    const CObjectPtr output = OutputCopyOf(page);
     return output != nullptr && output->IsLocked();
 }
 
 // A URI item not copied before comes with the top level, or beside the
 // copied part: below a parent copied in this walk or pointing into the
 // range.
-bool CSplMrgCopier::IsCopiedURIItem(const COutlinePath& path, const CObjectPtr& item) {
-    if (!NameIs(Entry(Entry(item, "A"), "S"), "URI") || CopyOutputAssociation(item) != nullptr) return false;
+bool CSplMrgOutlineCopier::IsCopiedURIItem(const COutlinePath& path, const CObjectPtr& item) const {
+    if (!NameIs(Entry(Entry(item, "A"), "S"), "URI") || OutputCopyOf(item) != nullptr) return false;
     const int depth = path.depth;
     return depth == 0 || path.outputs[depth - 1] != nullptr || BelongsToRange(path.inputs[depth - 1]);
 }
@@ -254,17 +269,16 @@ bool Descend(COutlinePath& path, const CObjectPtr& item, const CObjectPtr& child
 // The walk keeps its own path, so that a deep outline costs no recursion.
 // A visited parent's Next ends that branch as a visited sibling does, so
 // that no item is visited twice.
-bool CSplMrgCopier::OnCopyOutlines(COutline* parent, int, int) {
-    if (parent == nullptr || !BindDocuments()) return true;
+void CSplMrgOutlineCopier::CopyRangeItems(COutline* parent) {
     COutlinePath path;
-    path.root = Entry(GetInputDocument()->GetCatalog(), "Outlines");
+    path.root = Entry(m_pInput->GetCatalog(), "Outlines");
     path.inputs.resize(kMaxCopiedOutlineDepth);
     path.positions.resize(kMaxCopiedOutlineDepth);
     path.outputs.resize(kMaxCopiedOutlineDepth);
     CVisitedItems visited;
     for (CObjectPtr item = DictionaryEntry(path.root, "First"); item != nullptr;) {
         visited.Visit(item);
-        if (BelongsToRange(item) || IsCopiedURIItem(path, item)) OnCopyOutlineItem(path, item, parent);
+        if (BelongsToRange(item) || IsCopiedURIItem(path, item)) CopyPathItem(path, item, parent);
         if (const CObjectPtr child = DictionaryEntry(item, "First");
             child != nullptr && Descend(path, item, child, visited)) {
             item = child;
@@ -272,87 +286,66 @@ bool CSplMrgCopier::OnCopyOutlines(COutline* parent, int, int) {
         }
         item = NextItem(path, item, visited);
     }
-    return true;
 }
 
 // ---- One item ---------------------------------------------------------------------
 
 // The item of parent copied from input, found by the association of input:
 // an ancestor copied before, or an item copied in an earlier range.
-COutlineItem* CSplMrgCopier::CopiedChild(COutline* parent, const CObjectPtr& input) {
-    const CObjectPtr copy = CopyOutputAssociation(input);
-    auto* item = copy != nullptr
-                     ? dynamic_cast<COutlineItem*>(m_pSplMrgOutput->GetSemanticObject(NumberOf(copy)))
-                     : nullptr;
+COutlineItem* CSplMrgOutlineCopier::CopiedChild(COutline* parent, const CObjectPtr& input) const {
+    const CObjectPtr copy = OutputCopyOf(input);
+    auto* item =
+        copy != nullptr ? dynamic_cast<COutlineItem*>(m_pOutput->GetSemanticObject(NumberOf(copy))) : nullptr;
     return item != nullptr && item->GetHolder() == parent ? item : nullptr;
-}
-
-// A new output item over the copy of input, which is made anew. The copy is
-// a numbered object: a direct input item's copy is made one.
-ZAZ::CObjectPtr<COutlineItem> CSplMrgCopier::NewOutlineItem(const CObjectPtr& input, const CContext* context,
-                                                            bool open) {
-    m_pOutput->RemoveAssociation(m_pInput, input);
-    CObjectPtr copy = Traverse(input, context, false);
-    if (copy != nullptr && copy->GetObjNumber() <= 0) {
-        const CObjectPtr numbered = m_pOutput->CreateObject(0, 0, kNoObjectStream);
-        if (numbered != nullptr) numbered->SetValueObject(copy);
-        copy = numbered;
-    }
-    if (copy == nullptr) return ZAZ::CObjectPtr<COutlineItem>();
-    m_pSplMrgOutput->GetOutlinePlacement().Hold(m_pInput, copy);
-    ZAZ::CObjectPtr<COutlineItem> item(new COutlineItem(copy.Get(), m_pSplMrgOutput));
-    item->SetOpen(open);
-    return item;
 }
 
 // Below parent after the copy of the nearest earlier input sibling found
 // there; without one, a top-level item follows what the output holds and a
 // deeper one comes first. So copied siblings keep their input order.
-void CSplMrgCopier::PlaceOutlineItem(const COutlinePath& path, int level, COutline* parent,
-                                     COutlineItem* item) {
-    COutlinePlacement& placement = m_pSplMrgOutput->GetOutlinePlacement();
+void CSplMrgOutlineCopier::PlaceOutlineItem(const COutlinePath& path, int level, COutline* parent,
+                                            COutlineItem* item) {
     const int inputParent = NumberOf(path.ParentAt(level));
     const int position = path.positions[level];
     const CObjectPtr& input = level < path.depth ? path.inputs[level] : path.item;
     int index = level == 0 ? parent->GetChildren().GetSize() : 0;
-    if (COutlineItem* before = placement.Predecessor(parent, m_pInput, inputParent, position, m_pOutput))
-        index = placement.IndexOf(parent, before) + 1;
+    if (COutlineItem* before =
+            m_placement.Predecessor(parent, m_pInputFile, inputParent, position, m_pOutputFile))
+        index = m_placement.IndexOf(parent, before) + 1;
     parent->InsertChild(index, item);
-    placement.Record(parent, m_pInput, inputParent, position, item, NumberOf(input), index);
+    m_placement.Record(parent, m_pInputFile, inputParent, position, item, NumberOf(input), index);
 }
 
 // An item copied as an ancestor gets its destination, through the
 // destination manager, and its structure element.
-void CSplMrgCopier::CompleteOutlineItem(const CObjectPtr& item, COutlineItem* copy) {
+void CSplMrgOutlineCopier::CompleteOutlineItem(const CObjectPtr& item, COutlineItem* copy) {
     const CObjectPtr dictionary(copy->GetObject(nullptr));
     if (const CObjectPtr action = Entry(item, "A"); action != nullptr) {
         if (NameIs(Entry(action, "S"), "GoTo"))
-            CopyItem(item, dictionary, "A");
-        else if (const CObjectPtr copied = Traverse(action, g_aAction, true); copied != nullptr)
+            m_copier.HandItemDestination(item, dictionary, "A");
+        else if (const CObjectPtr copied = m_copier.CopyItemAction(action); copied != nullptr)
             copy->SetAction(CAction(copied));
     } else if (Entry(item, "Dest") != nullptr) {
-        CopyItem(item, dictionary, "Dest");
+        m_copier.HandItemDestination(item, dictionary, "Dest");
     }
-    if ((m_nFlags & kCopyLogicalStructure) == 0) return;
-    if (const CObjectPtr element = CopyOutputAssociation(Entry(item, "SE")); element != nullptr)
+    if (!m_bWithStructure) return;
+    if (const CObjectPtr element = OutputCopyOf(Entry(item, "SE")); element != nullptr)
         dictionary->AddEntry("SE", element);
 }
 
 // The item is in the output already with its destination: the new copy
 // comes right after the latest one, with the next number in its title.
-void CSplMrgCopier::CopyOutlineAgain(const COutlinePath& path, COutline* parent, COutlineItem* earlier,
-                                     COutlineItem* copy) {
+void CSplMrgOutlineCopier::CopyOutlineAgain(const COutlinePath& path, COutline* parent, COutlineItem* earlier,
+                                            COutlineItem* copy) {
     copy->SetTitle(TextString(NumberedTitle(TitleOf(*copy), TitleOf(*earlier))));
-    COutlinePlacement& placement = m_pSplMrgOutput->GetOutlinePlacement();
-    const int index = placement.IndexOf(parent, earlier) + 1;
+    const int index = m_placement.IndexOf(parent, earlier) + 1;
     parent->InsertChild(index, copy);
-    placement.Record(parent, m_pInput, NumberOf(path.ParentAt(path.depth)), path.positions[path.depth], copy,
-                     NumberOf(path.item), index);
+    m_placement.Record(parent, m_pInputFile, NumberOf(path.ParentAt(path.depth)), path.positions[path.depth],
+                       copy, NumberOf(path.item), index);
 }
 
 // An ancestor without Count, or with one of 0 or more, comes out open; the
 // item itself only with a positive Count.
-bool CSplMrgCopier::OnCopyOutlineItem(COutlinePath& path, const CObjectPtr& item, COutline* root) {
+bool CSplMrgOutlineCopier::CopyPathItem(COutlinePath& path, const CObjectPtr& item, COutline* root) {
     path.item = item;
     COutline* parent = root;
     for (int level = 0; level < path.depth; ++level) {
@@ -361,8 +354,8 @@ bool CSplMrgCopier::OnCopyOutlineItem(COutlinePath& path, const CObjectPtr& item
         if (output == nullptr) output = CopiedChild(parent, ancestor);
         if (output == nullptr) {
             const CObjectPtr count = Entry(ancestor, "Count");
-            const ZAZ::CObjectPtr<COutlineItem> copy = NewOutlineItem(
-                ancestor, g_aParentOutlineItem, !IsInteger(count) || count->GetIntegerValue() >= 0);
+            const ZAZ::CObjectPtr<COutlineItem> copy =
+                m_copier.NewItemCopy(ancestor, true, !IsInteger(count) || count->GetIntegerValue() >= 0);
             if (copy == nullptr) return true;
             PlaceOutlineItem(path, level, parent, copy.Get());
             output = copy.Get();
@@ -381,7 +374,7 @@ bool CSplMrgCopier::OnCopyOutlineItem(COutlinePath& path, const CObjectPtr& item
     }
     const CObjectPtr count = Entry(item, "Count");
     const ZAZ::CObjectPtr<COutlineItem> copy =
-        NewOutlineItem(item, g_aSingleOutlineItem, IsInteger(count) && count->GetIntegerValue() > 0);
+        m_copier.NewItemCopy(item, false, IsInteger(count) && count->GetIntegerValue() > 0);
     if (copy == nullptr) return true;
     if (earlier != nullptr)
         CopyOutlineAgain(path, parent, earlier, copy.Get());
@@ -395,20 +388,18 @@ bool CSplMrgCopier::OnCopyOutlineItem(COutlinePath& path, const CObjectPtr& item
 
 // The range's output pages are locked for the walk, as the page-range
 // set-up leaves them while a range is copied.
-bool CSplMrgCopier::CopyOutlines(int first, int last, int level) {
-    if (!BindDocuments() || !OnCopyFileversion(~0U)) return false;
-    if (level < 0) return ReportInvalidArgument(this, "level");
-    COutline* parent = LastAtLevel(m_pSplMrgOutput->GetOutlines(), level);
-    if (parent == nullptr) return ReportInvalidArgument(this, "level");
-    const int count = GetInputDocument()->GetPageCount();
-    if (first < 1 || first > count) return ReportInvalidArgument(this, "first page");
+bool CSplMrgOutlineCopier::CopyPagesItems(int first, int last, int level, ZAZ::IErrorContext* context) {
+    COutline* parent = OutlineParentAt(m_pOutput->GetOutlines(), level, context);
+    if (parent == nullptr) return false;
+    const int count = m_pInput->GetPageCount();
+    if (first < 1 || first > count) return ReportInvalidArgument(context, "first page");
     if (last < 1 || last > count)
         last = count;
     else if (first > last)
-        return ReportInvalidArgument(this, "last page");
+        return ReportInvalidArgument(context, "last page");
     std::vector<CObjectPtr> pages;
     for (int number = first; number <= last; ++number) {
-        const CObjectPtr output = CopyOutputAssociation(GetInputDocument()->GetPageTree()->GetPage(number));
+        const CObjectPtr output = OutputCopyOf(m_pInput->GetPageTree()->GetPage(number));
         if (output == nullptr) {
             CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
                            "Unable to copy outlines of page {:d}, because page has not been copied yet.",
@@ -418,47 +409,10 @@ bool CSplMrgCopier::CopyOutlines(int first, int last, int level) {
         output->Lock();
         pages.push_back(output);
     }
-    if (pages.empty()) return ReportInvalidArgument(this, "page range");
-    const bool copied = OnCopyOutlines(parent, first, last);
+    if (pages.empty()) return ReportInvalidArgument(context, "page range");
+    CopyRangeItems(parent);
     for (const CObjectPtr& page : pages) page->Unlock();
-    return copied;
-}
-
-// ---- New items of the output ------------------------------------------------------
-
-// As the merge has always done, PageMode is set only where the catalog has
-// none: a mode the caller chose stays.
-bool CSplMrgOutputDocument::AddOutlineItem(const unsigned short* title, int pageNo, double left,
-                                           double bottom, double right, double top, double zoom, int type,
-                                           int level, bool open) {
-    if (title == nullptr || *title == 0) return ReportInvalidArgument(GetErrorContextPlug().Get(), "text");
-    if (level < 0) return ReportInvalidArgument(GetErrorContextPlug().Get(), "level");
-    COutline* parent = LastAtLevel(GetOutlines(), level);
-    if (parent == nullptr) return ReportInvalidArgument(GetErrorContextPlug().Get(), "level");
-    const CObjectPtr destination = MakeDestination(pageNo, left, bottom, right, top, zoom, type);
-    if (destination == nullptr) return ReportInvalidArgument(GetErrorContextPlug().Get(), "destination");
-    const CObjectPtr dictionary = GetFile()->CreateObject(0, 0, kNoObjectStream);
-    if (dictionary == nullptr) return false;
-    dictionary->AddEntry("Dest", destination);
-    dictionary->AddEntry("Title", CObjectPtr(new CStringObject(CTextString(title))));
-    const ZAZ::CObjectPtr<COutlineItem> item(new COutlineItem(dictionary.Get(), this));
-    item->SetOpen(open);
-    parent->AddChild(item.Get());
-    if (const CObjectPtr catalog = GetCatalog();
-        catalog != nullptr && catalog->GetEntry("PageMode") == nullptr)
-        catalog->AddEntry("PageMode", CObjectPtr(new CNameObject("UseOutlines")));
     return true;
-}
-
-// The copied items' dictionaries are unlocked first, so that the store
-// writes them.
-void CSplMrgOutputDocument::StoreOutline() {
-    m_outlinePlacement.Clear();
-    COutline* outline = GetOutlines();
-    const CObjectPtr catalog = GetCatalog();
-    if (outline != nullptr && catalog != nullptr && outline->HasChildren())
-        if (PDF::CObject* root = outline->Store(this); root != nullptr)
-            catalog->AddEntry("Outlines", CObjectPtr(root));
 }
 
 }  // namespace PDF

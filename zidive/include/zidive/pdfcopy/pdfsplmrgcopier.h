@@ -97,7 +97,8 @@ bool RemovePerRangeStructElems(CObject* inElem, CFile* outFile, CFile* inFile);
 
 class CSplMrgCopier : public CDocumentCopierT<CObjectCopier>,
                       public ZAZ::CBasicErrorContext,
-                      public IDestinationCopier {
+                      public IDestinationCopier,
+                      public IOutlineItemCopier {
 public:
     // Bits of the copy-flags word that the copier reads.
     static constexpr unsigned kCopyLinks = eCopyLinks;
@@ -484,6 +485,16 @@ private:
     }
     void CopyAnewPerRange(int number) override { AddPerRangeAssociation(number); }
 
+    // What the outline copier asks of the copier whose range it copies the
+    // outline of.
+    ZAZ::CObjectPtr<COutlineItem> NewItemCopy(const CObjectPtr& item, bool ancestor, bool open) override {
+        return NewOutlineItem(item, ancestor ? g_aParentOutlineItem : g_aSingleOutlineItem, open);
+    }
+    CObjectPtr CopyItemAction(const CObjectPtr& action) override { return Traverse(action, g_aAction, true); }
+    void HandItemDestination(const CObjectPtr& item, const CObjectPtr& copy, const char* key) override {
+        CopyItem(item, copy, key);
+    }
+
     // The whole-document entries bind the copier their own way, which makes
     // the input file name the output file: only Init binds this one.
     using CDocumentCopierT::CopyCatalog;
@@ -594,14 +605,8 @@ private:
     void CopyCatalogEntry(const CObjectPtr& input, const CObjectPtr& output, const char* key);
     void MergePieceInfo(const CObjectPtr& input, const CObjectPtr& output);
     void CopyConfigurationNames(const CObjectPtr& input, const CObjectPtr& output);
-    // The outline.
-    bool BelongsToRange(const CObjectPtr& item);
-    bool IsCopiedURIItem(const COutlinePath& path, const CObjectPtr& item);
-    COutlineItem* CopiedChild(COutline* parent, const CObjectPtr& input);
-    void PlaceOutlineItem(const COutlinePath& path, int level, COutline* parent, COutlineItem* item);
-    void CompleteOutlineItem(const CObjectPtr& item, COutlineItem* copy);
-    void CopyOutlineAgain(const COutlinePath& path, COutline* parent, COutlineItem* earlier,
-                          COutlineItem* copy);
+    // The outline copier of the bound documents.
+    CSplMrgOutlineCopier OutlineCopier();
 
     CSplMrgInputDocument* m_pSplMrgInput = nullptr;
     CSplMrgOutputDocument* m_pSplMrgOutput = nullptr;
