@@ -197,17 +197,29 @@ inline bool CLZWDecodeFilter::ReadCode(TCursor& cursor, int& code) {
     return true;
 }
 
-unsigned char* CLZWDecodeFilter::WriteString(int code, unsigned long length, unsigned char* next,
-                                             unsigned long room) {
+unsigned char* CLZWDecodeFilter::WriteString(const TCursor& cursor, int code, unsigned long length,
+                                             unsigned char* next, const TRunOutput& output) {
     unsigned char* target = next;
+    auto room = static_cast<unsigned long>(output.end - next);
     if (length > room) {
         target = m_pending;
         room = kTableSize;
     }
+    const unsigned known = m_lastIndexes[code] + 1u;
+    if (known > kHeadBytes) {
+        // The previous code's string was the last one written; any other
+        // long string lies where its code was defined. Only what this run
+        // wrote before next is still there.
+        const long long start = code == cursor.previousCode ? cursor.previousStart : m_starts[code];
+        const long long written = output.start + (next - output.begin);
+        if (start >= output.start && start <= written - known) {
+            std::memcpy(target, output.begin + (start - output.start), known);
+            return target;
+        }
+    }
     // In locals, kept out of the stores' reach.
     const std::int16_t* prefixes = m_prefixes;
     const unsigned char* lasts = m_lasts;
-    const unsigned known = m_lastIndexes[code] + 1u;
     const THead head = m_heads[code];
     // Beyond the head, back to front along the prefixes; table codes always
     // extend a lower code, so the walk ends at the head's code.
@@ -226,21 +238,24 @@ inline void CLZWDecodeFilter::DefineCode(TCursor& cursor, unsigned char first) {
     m_lastIndexes[next] = static_cast<std::uint16_t>(length);
     m_prefixes[next] = static_cast<std::int16_t>(previous);
     m_lasts[next] = first;
+    // The previous string and the first byte after it, which the code just
+    // read starts with.
+    if (length >= kHeadBytes) m_starts[next] = cursor.previousStart;
     ++cursor.nextCode;
     if (cursor.nextCode > cursor.widenAbove && cursor.width < kMaxWidth) SetWidth(cursor, cursor.width + 1);
 }
 
 template <bool kLeastSignificantFirst>
-unsigned long CLZWDecodeFilter::DecodeRun(unsigned char* out, unsigned long count) {
+unsigned long CLZWDecodeFilter::DecodeRun(const TRunOutput& output) {
     // The output as a pointer and its end, and few other values live across
     // codes, so that all stay in registers.
     TCursor cursor = m_cursor;
-    unsigned char* next = out;
-    unsigned char* const end = out + count;
+    unsigned char* next = output.begin;
+    unsigned char* const end = output.end;
     while (next < end) {
         int code = -1;
-        if (cursor.previousCode >= 0 && cursor.nextCode + kCodesPerRefill <= cursor.widenAbove &&
-            end - next >= kShortRunRoom)
+        if (cursor.previousCode >= 0 && m_lastIndexes[cursor.previousCode] + 1u < kHeadBytes &&
+            cursor.nextCode + kCodesPerRefill <= cursor.widenAbove && end - next >= kShortRunRoom)
             code = DecodeShortStrings<kLeastSignificantFirst>(cursor, next, end);
         if (code < 0) {
             if (next == end) break;
@@ -249,13 +264,13 @@ unsigned long CLZWDecodeFilter::DecodeRun(unsigned char* out, unsigned long coun
                 break;
             }
         }
-        if (!DecodeCode(cursor, code, next, end)) break;
+        if (!DecodeCode(cursor, code, next, output)) break;
     }
     m_cursor = cursor;
-    return static_cast<unsigned long>(next - out);
+    return static_cast<unsigned long>(next - output.begin);
 }
 
-bool CLZWDecodeFilter::DecodeCode(TCursor& cursor, int code, unsigned char*& next, unsigned char* end) {
+bool CLZWDecodeFilter::DecodeCode(TCursor& cursor, int code, unsigned char*& next, const TRunOutput& output) {
     // The code about to be defined stands for the previous string followed
     // by its own first byte, so it needs a previous string; a full table
     // defines no more, and its next code cannot occur.
@@ -279,15 +294,15 @@ bool CLZWDecodeFilter::DecodeCode(TCursor& cursor, int code, unsigned char*& nex
     const unsigned length = m_lastIndexes[known] + (undefined ? 2u : 1u);
     const THead head = m_heads[known];
     const unsigned char first = FirstByte(head);
-    const auto room = static_cast<unsigned long>(end - next);
     unsigned char* target = next;
-    if (length <= kHeadBytes && room >= kHeadBytes)
+    if (length <= kHeadBytes && output.end - next >= kHeadBytes)
         std::memcpy(next, &head, kHeadBytes);
     else
-        target = WriteString(known, length, next, room);
+        target = WriteString(cursor, known, length, next, output);
     if (undefined) target[length - 1] = first;
     DefineCode(cursor, first);
     cursor.previousCode = code;
+    cursor.previousStart = output.start + (next - output.begin);
     if (target != next) {
         m_pendingStart = 0;
         m_pendingEnd = static_cast<int>(length);
@@ -343,9 +358,8 @@ int CLZWDecodeFilter::DecodeShortStringsOf(TCursor& cursor, unsigned char*& next
                   cursor.previousCode,
                   m_lastIndexes[cursor.previousCode],
                   m_heads[cursor.previousCode],
-                  0,
+                  kPlaces[m_lastIndexes[cursor.previousCode]],
                   next};
-    if (run.previousLastIndex < kHeadBytes) run.previousPlace = kPlaces[run.previousLastIndex];
     while (inputEnd - input >= 8 && end - run.out >= kShortRunRoom && run.nextCode <= lastGroupCode) {
         RefillFrom<kLeastSignificantFirst>(input, run.bits, run.bitCount);
         if (!DecodeShortStringAt<kLeastSignificantFirst, kWidth, 0>(run) ||
@@ -389,9 +403,11 @@ inline bool CLZWDecodeFilter::DecodeShortStringAt(TShortRun& run) {
 inline bool CLZWDecodeFilter::DecodeShortString(TShortRun& run, int code) {
     unsigned lastIndex = m_lastIndexes[code];
     THead head;
-    if (lastIndex < kHeadBytes) [[likely]] {
+    // Short strings leave room in the head for the byte of the code they
+    // define next.
+    if (lastIndex + 1 < kHeadBytes) [[likely]] {
         head = m_heads[code];
-    } else if (code == run.nextCode && run.previousLastIndex + 1 < kHeadBytes) {
+    } else if (code == run.nextCode && run.previousLastIndex + 2 < kHeadBytes) {
         lastIndex = run.previousLastIndex + 1;
         head = run.previousHead | FirstByte(run.previousHead) * run.previousPlace;
     } else {
@@ -423,9 +439,10 @@ unsigned long CLZWDecodeFilter::OnRead(unsigned char* buffer, unsigned long coun
     if (!buffer || !IsValidPointer(m_input)) return 0;
     unsigned long delivered = TakePending(buffer, count);
     if (delivered < count && !m_endOfData) {
-        delivered += m_parameters.m_leastSignificantBitFirst
-                         ? DecodeRun<true>(buffer + delivered, count - delivered)
-                         : DecodeRun<false>(buffer + delivered, count - delivered);
+        const TRunOutput output{buffer + delivered, buffer + count,
+                                m_position + static_cast<long long>(delivered)};
+        delivered +=
+            m_parameters.m_leastSignificantBitFirst ? DecodeRun<true>(output) : DecodeRun<false>(output);
         delivered += TakePending(buffer + delivered, count - delivered);
     }
     m_position += static_cast<long long>(delivered);

@@ -372,17 +372,23 @@ TEST(LZWFilterTest, EncoderWithoutDataWritesOnlyTheEndCode) {
     EXPECT_TRUE(handler.errors.empty());
 }
 
+// Long strings are copied from where the read before wrote them: after a
+// reset they must come from the new reads.
 TEST(LZWFilterTest, ResetDecodesAgainFromTheStart) {
-    const TBytes input = Testing::Pattern(50000);
-    const CObjectPtr<CTestStream> source(new CTestStream(Encode(input)));
-    const CObjectPtr<CLZWDecodeFilter> decoder(new CLZWDecodeFilter(source, nullptr, nullptr));
-    EXPECT_EQ(decoder->GetPreferredBufferSize(), 8192u);
-    unsigned char head[12345];
-    ASSERT_EQ(decoder->Read(head, sizeof head), sizeof head);
-    EXPECT_EQ(decoder->Tell(), 12345);
-    EXPECT_TRUE(decoder->Reset());
-    EXPECT_EQ(decoder->Tell(), 0);
-    EXPECT_EQ(Testing::ReadRest(decoder), input);
+    TBytes runs;
+    for (int run = 0; runs.size() < 50000; ++run)
+        runs.insert(runs.end(), 1 + run % 97, static_cast<unsigned char>(run));
+    for (const TBytes& input : {Testing::Pattern(50000), runs}) {
+        const CObjectPtr<CTestStream> source(new CTestStream(Encode(input)));
+        const CObjectPtr<CLZWDecodeFilter> decoder(new CLZWDecodeFilter(source, nullptr, nullptr));
+        EXPECT_EQ(decoder->GetPreferredBufferSize(), 8192u);
+        unsigned char head[12345];
+        ASSERT_EQ(decoder->Read(head, sizeof head), sizeof head);
+        EXPECT_EQ(decoder->Tell(), 12345);
+        EXPECT_TRUE(decoder->Reset());
+        EXPECT_EQ(decoder->Tell(), 0);
+        EXPECT_EQ(Testing::ReadRest(decoder), input);
+    }
 }
 
 TEST(LZWFilterTest, MissingStreamsMoveNothing) {

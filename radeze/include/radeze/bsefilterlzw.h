@@ -63,6 +63,15 @@ private:
         int widenAbove = 0;
         int nextCode = 0;
         int previousCode = -1;
+        // Where the previous string lies in the decoded data.
+        long long previousStart = -1;
+    };
+    // The caller's buffer a run decodes into, its end and where its first
+    // byte lies in the decoded data.
+    struct TRunOutput {
+        unsigned char* begin;
+        unsigned char* end;
+        long long start;
     };
 
     void DetectBitOrder();
@@ -73,12 +82,13 @@ private:
     // bytes written. One instance for each bit order, so that no code tests
     // the order again.
     template <bool kLeastSignificantFirst>
-    unsigned long DecodeRun(unsigned char* out, unsigned long count);
-    // Decodes the codes of short strings while the input window holds a
+    unsigned long DecodeRun(const TRunOutput& output);
+    // Decodes the codes of short strings (shorter than a head, so that the
+    // codes they define are short too) while the input window holds a
     // word, the output has room for a few strings and no code widens,
     // advancing next; returns the first code it read and left to the
     // caller, or -1 when it stopped before reading one. Needs a previous
-    // code. One loop for each width of the codes of byte literals, in which
+    // code of a short string. One loop for each width of the codes of byte literals, in which
     // the codes lie at fixed places in the bit buffer.
     template <bool kLeastSignificantFirst>
     int DecodeShortStrings(TCursor& cursor, unsigned char*& next, unsigned char* end);
@@ -97,7 +107,7 @@ private:
     static void TakeBits(TShortRun& run, int count);
     // Decodes one code read before, as DecodeRun does; false when the run
     // ends with it.
-    bool DecodeCode(TCursor& cursor, int code, unsigned char*& next, unsigned char* end);
+    bool DecodeCode(TCursor& cursor, int code, unsigned char*& next, const TRunOutput& output);
     // The next code into code; false when the data ended first.
     template <bool kLeastSignificantFirst>
     bool ReadCode(TCursor& cursor, int& code);
@@ -118,8 +128,11 @@ private:
     // Writes the string of a defined code, where length bytes (its own or
     // one more) go: to next when they fit into the room there, else to the
     // pending string; returns which. A short string may fill up to
-    // kHeadBytes of the room. The decoding run writes most strings itself.
-    unsigned char* WriteString(int code, unsigned long length, unsigned char* next, unsigned long room);
+    // kHeadBytes of the room. A long one is copied from where it was written
+    // before in the run, when it was. The decoding run writes most strings
+    // itself.
+    unsigned char* WriteString(const TCursor& cursor, int code, unsigned long length, unsigned char* next,
+                               const TRunOutput& output);
     void DefineCode(TCursor& cursor, unsigned char first);
     unsigned long TakePending(unsigned char* buffer, unsigned long count);
     void Fail(TPDFErrorCode code);
@@ -138,13 +151,16 @@ private:
     // last index kUndefined, above those of short strings: one test of the
     // last index sends every code that is not a known short string out of
     // the decoding loop. A string is at most one byte longer than the
-    // longest before it, so none reaches kTableSize bytes.
+    // longest before it, so none reaches kTableSize bytes. A code of a long
+    // string also has the place in the decoded data where it was written
+    // (-1 for none): the previous string and the first byte after it.
     static constexpr unsigned kHeadBytes = sizeof(THead);
     static constexpr std::uint16_t kUndefined = 0xFFFF;
     THead m_heads[kTableSize];
     std::uint16_t m_lastIndexes[kTableSize];
     std::int16_t m_prefixes[kTableSize];
     unsigned char m_lasts[kTableSize];
+    long long m_starts[kTableSize];
     // The rest of a string that did not fit into the caller's buffer.
     unsigned char m_pending[kTableSize];
     int m_pendingStart = 0;
