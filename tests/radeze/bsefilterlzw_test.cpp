@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 
@@ -257,6 +258,113 @@ TEST(LZWFilterTest, FullTableRefusesTheNextFreeCode) {
     }
 }
 
+// Codes with the strings they stand for, kept whole: a model of the
+// decoder's table that packs each code at the width the decoder expects.
+class CCodeModel {
+public:
+    CCodeModel(int literalBits, int earlyChange, bool leastSignificantFirst)
+        : m_packer(leastSignificantFirst),
+          m_literalBits(literalBits),
+          m_earlyChange(leastSignificantFirst ? 0 : earlyChange),
+          m_width(literalBits + 1) {
+        Put(Clear());
+    }
+
+    int Clear() const { return 1 << m_literalBits; }
+    int NextCode() const { return Clear() + 2 + static_cast<int>(m_strings.size()); }
+    bool CanRepeat() const { return m_previous >= 0 && NextCode() <= 4094; }
+
+    // The code's string goes to the expected bytes; the code about to be
+    // defined must have a previous string.
+    void Put(int code) {
+        m_packer.Put(code, m_width);
+        if (code == Clear()) {
+            m_strings.clear();
+            m_width = m_literalBits + 1;
+            m_previous = -1;
+            return;
+        }
+        if (code == Clear() + 1) return;
+        const TBytes string = StringFor(code);
+        m_expected.insert(m_expected.end(), string.begin(), string.end());
+        if (CanRepeat()) {
+            m_strings.push_back(StringOf(m_previous));
+            m_strings.back().push_back(string[0]);
+            if (NextCode() > (1 << m_width) - 1 - m_earlyChange && m_width < 12) ++m_width;
+        }
+        m_previous = code;
+    }
+    const TBytes& Bytes() const { return m_packer.Bytes(); }
+    const TBytes& Expected() const { return m_expected; }
+
+private:
+    TBytes StringOf(int code) const {
+        return code < Clear() ? TBytes{static_cast<unsigned char>(code)}
+                              : m_strings[static_cast<size_t>(code - Clear() - 2)];
+    }
+    // The code about to be defined stands for the previous string and its
+    // first byte.
+    TBytes StringFor(int code) const {
+        if (code < NextCode()) return StringOf(code);
+        TBytes string = StringOf(m_previous);
+        string.push_back(string[0]);
+        return string;
+    }
+
+    CCodePacker m_packer;
+    int m_literalBits;
+    int m_earlyChange;
+    int m_width;
+    int m_previous = -1;
+    std::vector<TBytes> m_strings;
+    TBytes m_expected;
+};
+
+// Random literals and table codes, runs of the code about to be defined
+// (strings growing by a byte each, past the eight a head holds), clears and
+// tables left full, in both bit orders and at literal widths below 8: every
+// code decodes to its string, whatever the reads.
+TEST(LZWFilterTest, RandomCodesDecodeToTheirStrings) {
+    struct Case {
+        int literalBits;
+        int earlyChange;
+        bool leastSignificantFirst;
+    };
+    for (const Case c :
+         {Case{8, 1, false}, Case{8, 0, false}, Case{8, 0, true}, Case{4, 1, false}, Case{7, 0, false}}) {
+        SCOPED_TRACE(std::to_string(c.literalBits) + " bits, EarlyChange " + std::to_string(c.earlyChange) +
+                     (c.leastSignificantFirst ? ", least significant bit first" : ""));
+        std::mt19937 random(static_cast<unsigned>(c.literalBits * 2 + c.earlyChange));
+        CCodeModel model(c.literalBits, c.earlyChange, c.leastSignificantFirst);
+        for (int n = 0; n < 12000; ++n) {
+            const unsigned pick = random() % 1000;
+            if (pick == 0 && n % 3 == 0) {
+                model.Put(model.Clear());
+            } else if (pick < 30 && model.CanRepeat()) {
+                for (unsigned run = random() % 30; run > 0 && model.CanRepeat(); --run)
+                    model.Put(model.NextCode());
+            } else if (pick < 500 || model.NextCode() == model.Clear() + 2) {
+                model.Put(static_cast<int>(random() % static_cast<unsigned>(model.Clear())));
+            } else {
+                const auto defined = static_cast<unsigned>(model.NextCode() - model.Clear() - 2);
+                model.Put(model.Clear() + 2 + static_cast<int>(random() % defined));
+            }
+        }
+        model.Put(model.Clear() + 1);
+        for (const size_t piece : {40, 4099, 100000}) {
+            CCollectingHandler handler;
+            CLZWParameters parameters;
+            parameters.m_literalBits = c.literalBits;
+            parameters.m_earlyChange = c.earlyChange;
+            const CObjectPtr<CTestStream> source(new CTestStream(model.Bytes()));
+            const CObjectPtr<CLZWDecodeFilter> decoder(new CLZWDecodeFilter(source, &parameters, &handler));
+            EXPECT_EQ(parameters.m_leastSignificantBitFirst, c.leastSignificantFirst);
+            EXPECT_EQ(Testing::ReadRest(decoder, piece), model.Expected()) << piece;
+            EXPECT_TRUE(handler.errors.empty());
+        }
+    }
+}
+
 TEST(LZWFilterTest, EncoderWithoutDataWritesOnlyTheEndCode) {
     EXPECT_EQ(Encode({}), (TBytes{0x80, 0x80}));
     CCollectingHandler handler;
@@ -264,17 +372,23 @@ TEST(LZWFilterTest, EncoderWithoutDataWritesOnlyTheEndCode) {
     EXPECT_TRUE(handler.errors.empty());
 }
 
+// Long strings are copied from where the read before wrote them: after a
+// reset they must come from the new reads.
 TEST(LZWFilterTest, ResetDecodesAgainFromTheStart) {
-    const TBytes input = Testing::Pattern(50000);
-    const CObjectPtr<CTestStream> source(new CTestStream(Encode(input)));
-    const CObjectPtr<CLZWDecodeFilter> decoder(new CLZWDecodeFilter(source, nullptr, nullptr));
-    EXPECT_EQ(decoder->GetPreferredBufferSize(), 8192u);
-    unsigned char head[12345];
-    ASSERT_EQ(decoder->Read(head, sizeof head), sizeof head);
-    EXPECT_EQ(decoder->Tell(), 12345);
-    EXPECT_TRUE(decoder->Reset());
-    EXPECT_EQ(decoder->Tell(), 0);
-    EXPECT_EQ(Testing::ReadRest(decoder), input);
+    TBytes runs;
+    for (int run = 0; runs.size() < 50000; ++run)
+        runs.insert(runs.end(), 1 + run % 97, static_cast<unsigned char>(run));
+    for (const TBytes& input : {Testing::Pattern(50000), runs}) {
+        const CObjectPtr<CTestStream> source(new CTestStream(Encode(input)));
+        const CObjectPtr<CLZWDecodeFilter> decoder(new CLZWDecodeFilter(source, nullptr, nullptr));
+        EXPECT_EQ(decoder->GetPreferredBufferSize(), 8192u);
+        unsigned char head[12345];
+        ASSERT_EQ(decoder->Read(head, sizeof head), sizeof head);
+        EXPECT_EQ(decoder->Tell(), 12345);
+        EXPECT_TRUE(decoder->Reset());
+        EXPECT_EQ(decoder->Tell(), 0);
+        EXPECT_EQ(Testing::ReadRest(decoder), input);
+    }
 }
 
 TEST(LZWFilterTest, MissingStreamsMoveNothing) {

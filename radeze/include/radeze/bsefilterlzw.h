@@ -46,34 +46,75 @@ public:
     unsigned long OnRead(unsigned char* buffer, unsigned long count) override;
 
 private:
+    static constexpr int kBitBufferBits = 64;
     // What a run of codes changes. The run keeps a copy in locals while it
     // writes into the caller's buffer: a store of a byte may alias any
-    // member, which would then be read again after every byte written.
+    // member, which would then be read again after every byte written. The
+    // bit buffer holds bitCount bits not yet read, the first of them on top
+    // when codes are packed most significant bit first, else at the bottom;
+    // beyond them it may hold the start of the next input byte.
     struct TCursor {
         std::uint64_t bits = 0;
         int bitCount = 0;
         int width = 0;
         int largestCode = 0;
-        // The codes widen when the next free code passes it.
+        // The codes widen, or the table is full at the widest codes, when
+        // the next free code passes it.
         int widenAbove = 0;
         int nextCode = 0;
         int previousCode = -1;
+        // Where the previous string lies in the decoded data.
+        long long previousStart = -1;
+    };
+    // The caller's buffer a run decodes into, its end and where its first
+    // byte lies in the decoded data.
+    struct TRunOutput {
+        unsigned char* begin;
+        unsigned char* end;
+        long long start;
     };
 
     void DetectBitOrder();
-    void RestartTable(TCursor& cursor) const;
+    void RestartTable(TCursor& cursor);
     void SetWidth(TCursor& cursor, int width) const;
     // Decodes codes into out until count bytes are written, a string does
     // not fit (it goes to the pending string) or decoding ends; returns the
     // bytes written. One instance for each bit order, so that no code tests
     // the order again.
     template <bool kLeastSignificantFirst>
-    unsigned long DecodeRun(unsigned char* out, unsigned long count);
+    unsigned long DecodeRun(const TRunOutput& output);
+    // Decodes the codes of short strings (shorter than a head, so that the
+    // codes they define are short too) while the input window holds a
+    // word, the output has room for a few strings and no code widens,
+    // advancing next; returns the first code it read and left to the
+    // caller, or -1 when it stopped before reading one. Needs a previous
+    // code of a short string. One loop for each width of the codes of byte literals, in which
+    // the codes lie at fixed places in the bit buffer.
+    template <bool kLeastSignificantFirst>
+    int DecodeShortStrings(TCursor& cursor, unsigned char*& next, unsigned char* end);
+    struct TShortRun;
+    template <bool kLeastSignificantFirst, int kWidth>
+    int DecodeShortStringsOf(TCursor& cursor, unsigned char*& next, unsigned char* end);
+    // The code at index kIndex of the bit buffer, when it stands for a short
+    // string; any other is taken from the buffer and handed back (false).
+    template <bool kLeastSignificantFirst, int kWidth, int kIndex>
+    bool DecodeShortStringAt(TShortRun& run);
+    // Writes and defines as DecodeCode does when code stands for a short
+    // string (the code about to be defined too, when it repeats one); false
+    // for any other code.
+    bool DecodeShortString(TShortRun& run, int code);
+    template <bool kLeastSignificantFirst>
+    static void TakeBits(TShortRun& run, int count);
+    // Decodes one code read before, as DecodeRun does; false when the run
+    // ends with it.
+    bool DecodeCode(TCursor& cursor, int code, unsigned char*& next, const TRunOutput& output);
     // The next code into code; false when the data ended first.
     template <bool kLeastSignificantFirst>
     bool ReadCode(TCursor& cursor, int& code);
     template <bool kLeastSignificantFirst>
     void Refill(TCursor& cursor);
+    template <bool kLeastSignificantFirst>
+    static void RefillFrom(const unsigned char*& p, std::uint64_t& bits, int& bitCount);
     template <bool kLeastSignificantFirst>
     void RefillByteByByte();
     template <bool kLeastSignificantFirst>
@@ -81,14 +122,17 @@ private:
         if constexpr (kLeastSignificantFirst)
             cursor.bits |= static_cast<std::uint64_t>(byte) << cursor.bitCount;
         else
-            cursor.bits = (cursor.bits << 8) | byte;
+            cursor.bits |= static_cast<std::uint64_t>(byte) << (kBitBufferBits - 8 - cursor.bitCount);
         cursor.bitCount += 8;
     }
     // Writes the string of a defined code, where length bytes (its own or
     // one more) go: to next when they fit into the room there, else to the
     // pending string; returns which. A short string may fill up to
-    // kHeadBytes of the room. The decoding run writes most strings itself.
-    unsigned char* WriteString(int code, unsigned long length, unsigned char* next, unsigned long room);
+    // kHeadBytes of the room. A long one is copied from where it was written
+    // before in the run, when it was. The decoding run writes most strings
+    // itself.
+    unsigned char* WriteString(const TCursor& cursor, int code, unsigned long length, unsigned char* next,
+                               const TRunOutput& output);
     void DefineCode(TCursor& cursor, unsigned char first);
     unsigned long TakePending(unsigned char* buffer, unsigned long count);
     void Fail(TPDFErrorCode code);
@@ -98,20 +142,25 @@ private:
     int m_endCode;
     // A code's string, in arrays of their own: its first kHeadBytes bytes
     // (all of a shorter one, zeros after it) as one word in memory order,
-    // its length, the code of all but its last byte and that byte. A short
-    // string is written as one block, without a walk whose end a branch
-    // would have to guess, and a new code's head is made in a register and
-    // stored whole, so that reading it soon after never waits on a byte
-    // stored into the middle of it. The lengths, which decide where the next
-    // string goes, stay apart from the heads in a table small enough to stay
-    // in the first-level cache. A string is at most one byte longer than the
-    // longest before it, so none reaches kTableSize bytes. Codes are defined
-    // before they are read: only the literals are set up front.
+    // the index of its last byte (its length less one), the code of all but
+    // its last byte and that byte. A short string is written as one block,
+    // without a walk whose end a branch would have to guess, and a new
+    // code's head is made in a register and stored whole, so that reading
+    // it soon after never waits on a byte stored into the middle of it. A
+    // code that is not defined (the clear and end codes among them) has the
+    // last index kUndefined, above those of short strings: one test of the
+    // last index sends every code that is not a known short string out of
+    // the decoding loop. A string is at most one byte longer than the
+    // longest before it, so none reaches kTableSize bytes. A code of a long
+    // string also has the place in the decoded data where it was written
+    // (-1 for none): the previous string and the first byte after it.
     static constexpr unsigned kHeadBytes = sizeof(THead);
+    static constexpr std::uint16_t kUndefined = 0xFFFF;
     THead m_heads[kTableSize];
-    std::uint16_t m_lengths[kTableSize];
+    std::uint16_t m_lastIndexes[kTableSize];
     std::int16_t m_prefixes[kTableSize];
     unsigned char m_lasts[kTableSize];
+    long long m_starts[kTableSize];
     // The rest of a string that did not fit into the caller's buffer.
     unsigned char m_pending[kTableSize];
     int m_pendingStart = 0;
