@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "radeze/bsecharset.h"
@@ -157,9 +159,14 @@ public:
         for (CObject* value : m_names) ZAZ::detail::ReleaseObject(value);
     }
 
-    static CSharedValues& OfThisThread() {
-        thread_local CSharedValues values;
-        return values;
+    // The values of the calling thread, made at its first use; null when
+    // they cannot be made, and every use then makes a value of its own. On
+    // the heap: as thread-local storage, their 36 KB were reserved and
+    // zeroed for each thread of a host, the first at the process's start,
+    // whether it ever reads a file or not.
+    static CSharedValues* OfThisThread() {
+        thread_local const std::unique_ptr<CSharedValues> values(new (std::nothrow) CSharedValues());
+        return values.get();
     }
 
     // The shared value of an integer: one for each in the range kept, and
@@ -225,12 +232,14 @@ private:
 }  // namespace
 
 CObjectPtr CIntegerObject::Shared(long long value) {
-    CObject* shared = CSharedValues::OfThisThread().Integer(value);
+    CSharedValues* values = CSharedValues::OfThisThread();
+    CObject* shared = values != nullptr ? values->Integer(value) : nullptr;
     return shared != nullptr ? CObjectPtr(shared) : CObjectPtr(new CIntegerObject(value));
 }
 
 CObjectPtr CNameObject::Shared(const char* name) {
-    CObject* shared = name != nullptr ? CSharedValues::OfThisThread().Name(name) : nullptr;
+    CSharedValues* values = name != nullptr ? CSharedValues::OfThisThread() : nullptr;
+    CObject* shared = values != nullptr ? values->Name(name) : nullptr;
     return shared != nullptr ? CObjectPtr(shared) : CObjectPtr(new CNameObject(name));
 }
 
