@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "font/pdfrangecover.h"
@@ -579,7 +581,7 @@ private:
     const bool m_identity;
     const int m_codeLength;
     std::unique_ptr<PS::CScanner> m_scanner;
-    char m_lastName[kMaxNameLength + 1] = {};
+    std::string m_lastName;
 };
 
 unsigned short CToUnicodeReader::Code() const {
@@ -635,7 +637,7 @@ bool CToUnicodeReader::Read() {
     while (Next()) {
         const PS::CScanner::TToken token = m_scanner->m_token;
         if (token == PS::CScanner::eName) {
-            std::strncpy(m_lastName, m_scanner->m_szName, kMaxNameLength);
+            m_lastName = std::string_view(m_scanner->m_szName).substr(0, kMaxNameLength);
             continue;
         }
         if (token != PS::CScanner::eOperator) continue;
@@ -658,9 +660,9 @@ bool CToUnicodeReader::Read() {
 }
 
 void CToUnicodeReader::UseCMap() {
-    const char* dash = std::strchr(m_lastName, '-');
-    if (dash == nullptr) return;
-    std::string part(dash + 1);
+    const std::size_t dash = m_lastName.find('-');
+    if (dash == std::string::npos) return;
+    std::string part = m_lastName.substr(dash + 1);
     part = part.substr(0, part.find('-'));
     m_map.m_pOrdering = GetOrdering(part.c_str());
 }
