@@ -150,11 +150,11 @@ bool CObjectStream::Load() {
 void CObjectStream::KeepSmallDataExactly() {
     if (!EndsWithinOneBlock(*m_cache)) return;
     const long long length = m_cache->GetLength();
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
+    // Read straight into the buffer the kept stream takes over.
+    ZAZ::CBufferStream::TBuffer bytes(static_cast<std::size_t>(length));
     m_cache->Reset();
     if (m_cache->Read(bytes.data(), static_cast<unsigned long>(bytes.size())) != bytes.size()) return;
-    const ZAZ::CObjectPtr<ZAZ::IByteStream> exact(
-        new ZAZ::CBufferStream(bytes.data(), static_cast<unsigned long>(bytes.size())));
+    const ZAZ::CObjectPtr<ZAZ::IByteStream> exact(new ZAZ::CBufferStream(std::move(bytes)));
     m_cache = new ZAZ::CCachedInputStream(exact);
     m_data = new ZAZ::CCachedInputReader(m_cache);
 }
