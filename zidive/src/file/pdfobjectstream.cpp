@@ -181,8 +181,11 @@ void CObjectStream::ReadHeader(long long count) {
     // The pairs stand before First: the header is read through a window that
     // ends there, so a broken header reads no further.
     const long long headerLength = m_nFirst > 0 ? m_nFirst : kMaxDecodedBytes;
+    // A buffer no longer than the header: most are a few bytes, one for each
+    // of thousands of streams.
+    const auto bufferSize = static_cast<unsigned long>(std::min<long long>(headerLength, kDataBlockSize));
     const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> header = new ZAZ::CBufferedInputStream(
-        new ZAZ::CEmbeddedStream(m_data.Get(), 0, headerLength), false, kDataBlockSize);
+        new ZAZ::CEmbeddedStream(m_data.Get(), 0, headerLength), false, bufferSize);
     CScanner scanner(header, Get(), m_pFile != nullptr ? m_pFile->GetValidateCompliance()->GetCode() : 0);
     // Entries grow with the pairs found, not with the count claimed.
     count = std::min(count, MaxPairs(headerLength));
