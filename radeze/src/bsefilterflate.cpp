@@ -38,6 +38,15 @@ uInt ZlibCount(unsigned long count) {
     return static_cast<uInt>(std::min<unsigned long>(count, UINT_MAX));
 }
 
+// The source's preferred block, or its whole length when that is shorter:
+// the compressed data of most streams are a few dozen bytes, and a decoder
+// made for each of thousands of them would take a whole block every time.
+unsigned long InputBufferSize(IByteStream& source) {
+    const unsigned long preferred = std::max<unsigned long>(ZlibCount(source.GetPreferredBufferSize()), 1);
+    const long long length = source.GetLength();
+    return length > 0 ? static_cast<unsigned long>(std::min<long long>(length, preferred)) : preferred;
+}
+
 std::unique_ptr<unsigned char[]> AllocateBuffer(unsigned long size) {
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[size]);
     if (!buffer) ThrowMemoryAllocateError();
@@ -121,7 +130,7 @@ CFlateError* CFlateError::Clone() const {
 CFlateDecodeFilter::CFlateDecodeFilter(IByteStream* source, IErrorContext* context, bool raw)
     : CDecodeFilter(source, context), m_windowBits(raw ? -kWindowBits : kWindowBits) {
     if (!HasStream() || !m_stream->IsValid()) return;
-    m_inputBufferSize = std::max<unsigned long>(ZlibCount(m_stream->GetPreferredBufferSize()), 1);
+    m_inputBufferSize = InputBufferSize(*m_stream);
     m_inputBuffer = AllocateBuffer(m_inputBufferSize);
     const int windowBits = m_windowBits;
     // A reset keeps the input the last decoder left unread, from a buffer

@@ -401,5 +401,30 @@ TEST(XRefTable, ObjectsLetGoAreEmptiedEvenWhenHeldElsewhere) {
     }
 }
 
+// The table lets go of its objects a few at a time: every object of a full
+// block, and of the blocks around it, is emptied, the first and last of each
+// group included. Each is held twice elsewhere, so that the table's release
+// leaves more than one holder and only the emptying drops the value.
+TEST(XRefTable, ClearEmptiesEveryObjectOfEveryBlock) {
+    constexpr int kObjects = 2 * CXRefTable::kBlockSize + 3;
+    CFakeFile file;
+    std::vector<CObjectPtr> held, heldAgain;
+    for (int number = 1; number <= kObjects; ++number) {
+        file.Add(number, number, PageDictionary);
+        held.push_back(file.GetObject(number, 0));
+        heldAgain.push_back(held.back());
+        ASSERT_TRUE(held.back()->IsDictionary()) << number;
+    }
+    file.GetXRefTable().Clear();
+    for (int number = 1; number <= kObjects; ++number) {
+        const CObjectPtr& object = held[static_cast<std::size_t>(number - 1)];
+        EXPECT_EQ(object->OnGetRefCount(), 2) << number;
+        // Emptied, the value is loaded anew when asked for.
+        const int loads = file.m_nLoads;
+        EXPECT_TRUE(object->IsDictionary()) << number;
+        EXPECT_EQ(file.m_nLoads, loads + 1) << number;
+    }
+}
+
 }  // namespace
 }  // namespace PDF

@@ -1,5 +1,7 @@
 #include "file/pdfindirect.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -27,6 +29,10 @@ constexpr int kMaxReferenceChain = 32;
 // The list of releases waiting on a thread keeps room for this many between
 // releases; a longer chain's list is given back once it is worked off.
 constexpr std::size_t kKeptReleaseRoom = 1024;
+
+// A table empties its objects this many at a time, their contents held on
+// the stack meanwhile (two pointers each).
+constexpr std::size_t kEmptiedAtOnce = 128;
 
 // The next link of a chain: the numbered object that value is, or null when
 // value is an ordinary value.
@@ -197,8 +203,16 @@ void CIndirectObject::EmptyLocked() {
 }
 
 void CIndirectObject::EmptyAllLocked(std::span<CIndirectObject* const> objects) {
-    std::vector<CObjectPtr> contents;
-    contents.reserve(2 * objects.size());
+    for (std::size_t start = 0; start < objects.size(); start += kEmptiedAtOnce)
+        EmptyFewLocked(objects.subspan(start, std::min(kEmptiedAtOnce, objects.size() - start)));
+}
+
+void CIndirectObject::EmptyFewLocked(std::span<CIndirectObject* const> objects) {
+    // On the stack: a table empties as the values of its objects are freed,
+    // and a block taken from the heap between those frees would make the
+    // allocator sort every freed piece into its bins first, for each block.
+    std::array<CObjectPtr, 2 * kEmptiedAtOnce> contents;
+    std::size_t taken = 0;
     std::vector<CIndirectObject*> busy;
     {
         const ZAZ::SelfDestructionTracker::Quiet quiet(s_selfDestructionTracker);
@@ -207,14 +221,14 @@ void CIndirectObject::EmptyAllLocked(std::span<CIndirectObject* const> objects) 
                 busy.push_back(object);
                 continue;
             }
-            contents.push_back(std::move(object->m_value));
-            contents.push_back(std::move(object->m_streamObject));
+            contents[taken++] = std::move(object->m_value);
+            contents[taken++] = std::move(object->m_streamObject);
         }
     }
     // Being released on another thread at this moment: waits for it.
     for (CIndirectObject* object : busy) object->EmptyLocked();
     // Released with the tracker free again: the contents may hold the objects.
-    for (std::size_t index = 0; index < contents.size(); index += 2)
+    for (std::size_t index = 0; index < taken; index += 2)
         Release(std::move(contents[index]), std::move(contents[index + 1]));
 }
 

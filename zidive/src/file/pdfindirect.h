@@ -155,6 +155,8 @@ public:
     CByteStreamPtr Decode(const char* filterName, CObject* decodeParms, IByteStream* source);
 
 private:
+    // EmptyAllLocked for at most kEmptiedAtOnce objects.
+    static void EmptyFewLocked(std::span<CIndirectObject* const> objects);
     // Releases the contents taken out of an object.
     static void Release(CObjectPtr value, CObjectPtr stream);
     void EnsureLoaded();

@@ -150,11 +150,11 @@ bool CObjectStream::Load() {
 void CObjectStream::KeepSmallDataExactly() {
     if (!EndsWithinOneBlock(*m_cache)) return;
     const long long length = m_cache->GetLength();
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
+    // Read straight into the buffer the kept stream takes over.
+    ZAZ::CBufferStream::TBuffer bytes(static_cast<std::size_t>(length));
     m_cache->Reset();
     if (m_cache->Read(bytes.data(), static_cast<unsigned long>(bytes.size())) != bytes.size()) return;
-    const ZAZ::CObjectPtr<ZAZ::IByteStream> exact(
-        new ZAZ::CBufferStream(bytes.data(), static_cast<unsigned long>(bytes.size())));
+    const ZAZ::CObjectPtr<ZAZ::IByteStream> exact(new ZAZ::CBufferStream(std::move(bytes)));
     m_cache = new ZAZ::CCachedInputStream(exact);
     m_data = new ZAZ::CCachedInputReader(m_cache);
 }
@@ -181,8 +181,11 @@ void CObjectStream::ReadHeader(long long count) {
     // The pairs stand before First: the header is read through a window that
     // ends there, so a broken header reads no further.
     const long long headerLength = m_nFirst > 0 ? m_nFirst : kMaxDecodedBytes;
+    // A buffer no longer than the header: most are a few bytes, one for each
+    // of thousands of streams.
+    const auto bufferSize = static_cast<unsigned long>(std::min<long long>(headerLength, kDataBlockSize));
     const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> header = new ZAZ::CBufferedInputStream(
-        new ZAZ::CEmbeddedStream(m_data.Get(), 0, headerLength), false, kDataBlockSize);
+        new ZAZ::CEmbeddedStream(m_data.Get(), 0, headerLength), false, bufferSize);
     CScanner scanner(header, Get(), m_pFile != nullptr ? m_pFile->GetValidateCompliance()->GetCode() : 0);
     // Entries grow with the pairs found, not with the count claimed.
     count = std::min(count, MaxPairs(headerLength));
