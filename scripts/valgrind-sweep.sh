@@ -5,7 +5,8 @@
 # 20), call of each mode under valgrind and the rest natively, so that the entries walking every document check a
 # spread of them; of the entries split into shares only the first runs, $VALGRIND_JOBS (default 4) at once. Each
 # valgrind run writes build/release/valgrind/logs/<host>.<pid>.log; the script ends listing the runs that reported an
-# error (uninitialised value, invalid access, definite leak, bad system call argument) and fails if one did.
+# error (uninitialised value, invalid access, definite leak, bad system call argument) or left a file or socket it
+# opened itself open at exit, and fails if one did.
 # Build first: cmake --preset release -DCVRN_BUILD_UNIT_TESTS=OFF && cmake --build build/release -j 5
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,7 +33,7 @@ if [ "\$runs" -ge "${VALGRIND_RUNS:-3}" ] && [ \$((runs % ${VALGRIND_EVERY:-20})
   exec "$host" "\$@"
 fi
 exec valgrind --error-exitcode=99 --track-origins=yes --errors-for-leak-kinds=definite --show-leak-kinds=definite \\
-  --leak-check=full \\
+  --leak-check=full --track-fds=yes \\
   --log-file="$sweep/logs/$name.%p.log" "$host" "\$@"
 EOF
   chmod +x "$sweep/bin/$name"
@@ -74,11 +75,14 @@ export -f run_entry host_of
 export sweep build
 tr '\n' '\0' <"$sweep/entries.jsonl" | xargs -0 -n 1 -P "${VALGRIND_JOBS:-4}" bash -c 'run_entry "$0"'
 
+# What every log says: valgrind's banner, the heap's summary, the files the host was started with.
+banner="== (Memcheck|Copyright|Using|Parent PID)|HEAP SUMMARY|in use at exit|inherited from parent|descriptor [0-9]+:$"
 status=0
 for log in "$sweep"/logs/*.log; do
-  if ! grep -q "ERROR SUMMARY: 0 errors" "$log"; then
+  if ! grep -q "ERROR SUMMARY: 0 errors" "$log" ||
+    grep -A 1 -E "^==[0-9]+== Open (file descriptor|AF_)" "$log" | grep -qE "^==[0-9]+== +at 0x"; then
     echo "== $log"
-    sed -n '/^==[0-9]*== Command:/p; /^==[0-9]*== [A-Z][a-z]/,/^==[0-9]*== $/p' "$log" | grep -v "HEAP SUMMARY\|in use at exit" | head -80
+    sed -n '/^==[0-9]*== [A-Z][a-z]/,/^==[0-9]*== $/p' "$log" | grep -vE "$banner" | head -80
     status=1
   fi
 done
