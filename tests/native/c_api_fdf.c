@@ -28,20 +28,29 @@ static void TestRefusals(void) {
     QlxSys_MemoryStreamDescriptor_Close(&output);
 }
 
-/* The document and FDF file OUT/name.pdf and OUT/name.fdf, created. */
-static TQlxPdf_Document* CreateWithFdf(const char* out, const char* name) {
+/* The document and FDF file OUT/name.pdf and OUT/name.fdf, created through
+ * files[0] and files[1], which CloseFiles closes once the document is closed
+ * (a file that failed to open stays a cleared descriptor, which the library
+ * refuses). */
+static TQlxPdf_Document* CreateWithFdf(const char* out, const char* name, TQlxSys_StreamDescriptor files[2]) {
     char path[1024];
-    TQlxSys_StreamDescriptor output, fdf;
+    memset(files, 0, 2 * sizeof files[0]);
     snprintf(path, sizeof path, "%s/%s.pdf", out, name);
-    CHECK(QlxSys_PathStreamDescriptor_CreateA(&output, path, false));
+    CHECK(QlxSys_PathStreamDescriptor_CreateA(&files[0], path, false));
     snprintf(path, sizeof path, "%s/%s.fdf", out, name);
-    CHECK(QlxSys_PathStreamDescriptor_CreateA(&fdf, path, false));
-    return QlxPdf_Document_CreateWithFdf(&output, &fdf, NULL, NULL);
+    CHECK(QlxSys_PathStreamDescriptor_CreateA(&files[1], path, false));
+    return QlxPdf_Document_CreateWithFdf(&files[0], &files[1], NULL, NULL);
+}
+
+static void CloseFiles(TQlxSys_StreamDescriptor files[2]) {
+    QlxSys_PathStreamDescriptor_Close(&files[0]);
+    QlxSys_PathStreamDescriptor_Close(&files[1]);
 }
 
 static void TestBlankPages(const char* out) {
     const TQlxGeomReal_Size a4 = {595, 842};
-    TQlxPdf_Document* document = CreateWithFdf(out, "blank");
+    TQlxSys_StreamDescriptor files[2];
+    TQlxPdf_Document* document = CreateWithFdf(out, "blank", files);
     TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(document);
     int i;
     CHECK(document != NULL && Qlx_GetLastError() == 0);
@@ -52,13 +61,14 @@ static void TestBlankPages(const char* out) {
     }
     Qlx_Release(pages);
     CHECK(QlxPdf_Document_Close(document) && Qlx_GetLastError() == 0);
+    CloseFiles(files);
 }
 
 /* The pages of PDF copied with their annotations: pages 1 and 2 as a
  * range, page 3 alone. */
 static void TestCopiedPages(const char* pdf, const char* out) {
-    TQlxSys_StreamDescriptor memory;
-    TQlxPdf_Document *input, *document = CreateWithFdf(out, "copied");
+    TQlxSys_StreamDescriptor memory, files[2];
+    TQlxPdf_Document *input, *document = CreateWithFdf(out, "copied", files);
     TQlxPdf_PageCopyOptions* options = HostCopyOptions();
     TQlxPdf_PageList *pages, *range, *copied, *last, *target;
     TQlxPdf_Page* page;
@@ -87,6 +97,7 @@ static void TestCopiedPages(const char* pdf, const char* out) {
     Qlx_Release(options);
     CHECK(QlxPdf_Document_Close(input));
     CHECK(QlxPdf_Document_Close(document) && Qlx_GetLastError() == 0);
+    CloseFiles(files);
     QlxSys_MemoryStreamDescriptor_Close(&memory);
 }
 
