@@ -351,6 +351,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "<D835><DC00>|<D835><DC02>"},
         TToUnicodeCase{"SurrogatesCarry", "beginbfrange <41> <45> <D835DFFE> endbfrange", "42 43 45",
                        "<D835><DFFF>|<D836><DC00>|<D836><DC02>"},
+        // A surrogate without its partner reads as U+FFFD; the rest stays.
+        TToUnicodeCase{
+            "LoneSurrogatesAreReplaced",
+            "beginbfchar <0e> <D8353500> <0f> <DC00> <10> <0041DC01D83D> <11> <D83DDE00> endbfchar "
+            "beginbfrange <20> <21> <D7FF> endbfrange",
+            "0e 0f 10 11 20 21", "<FFFD><3500>|<FFFD>|A<FFFD><FFFD>|<D83D><DE00>|<D7FF>|<FFFD>"},
         TToUnicodeCase{"ArraysAndLigatures",
                        "beginbfrange <00> <02> [<0066006C> <D83DDE00> <0041>] endbfrange", "00 01 02",
                        "fl|<D83D><DE00>|A"},

@@ -30,6 +30,20 @@ bool IsLowSurrogate(unsigned unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+// A surrogate without its partner is no text: a CMap that maps a code to
+// one would make the whole text ill-formed UTF-16, which a host cannot
+// convert. Each such unit of text from index from on becomes U+FFFD.
+void ReplaceLoneSurrogates(ZAZ::CBasicString<unsigned short>& text, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const unsigned short unit = text[i];
+        if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            ++i;
+        } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+            text[i] = kReplacement;
+        }
+    }
+}
+
 unsigned short UnicodeOfGlyph(unsigned short glyph) {
     return glyph < PDF::g_nGlyphs ? PDF::g_iUnicode[glyph] : 0;
 }
@@ -128,10 +142,12 @@ CResult& CResult::operator+=(int n) {
 
 void CToUnicodeDecoder::AppendResult(ZAZ::CBasicString<unsigned short>& text, const CResult& result) const {
     switch (result.GetKind()) {
-        case CResult::eUnit:
+        case CResult::eUnit: {
             // U+0000 is no text (the font layer's map gives it none either).
-            if (result.GetUnit() != 0) text += result.GetUnit();
+            const unsigned short unit = result.GetUnit();
+            if (unit != 0) text += IsHighSurrogate(unit) || IsLowSurrogate(unit) ? kReplacement : unit;
             return;
+        }
         case CResult::eCodePoint: {
             const std::uint32_t codePoint = result.GetCodePoint();
             if (codePoint < 0x10000 || codePoint > 0x10FFFF) {
@@ -149,8 +165,10 @@ void CToUnicodeDecoder::AppendResult(ZAZ::CBasicString<unsigned short>& text, co
                 return;
             }
             if (*listed == 0) return;
+            const std::size_t from = text.size();
             text += listed;
             text[text.size() - 1] = static_cast<unsigned short>(text[text.size() - 1] + result.GetOffset());
+            ReplaceLoneSurrogates(text, from);
             return;
         }
     }
