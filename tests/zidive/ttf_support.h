@@ -17,6 +17,7 @@
 
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bselog.h"
+#include "tool_support.h"
 #include "ttf_fuzz.h"
 #include "zidive/fontfile/ttf.h"
 
@@ -95,8 +96,7 @@ inline std::string RunCommand(const std::string& command) {
 
 // The bytes of a font file.
 inline TBytes ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return TBytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return PDF::Testing::LoadFile(path);
 }
 
 // The .ttf files of the named folders of /usr/share/fonts/truetype (the font
