@@ -26,17 +26,30 @@ inline bool Succeeds(const std::string& command) {
     return std::system((command + " > /dev/null 2>&1").c_str()) == 0;
 }
 
-// The bytes of a file the tools read or wrote; empty when it cannot be read.
-// Read at once: a character iterator costs a call per byte in the
-// unoptimised test build, and the checks read every installed font.
-inline std::vector<unsigned char> LoadFile(const std::filesystem::path& path) {
+// The bytes of a file the tools read or wrote from offset from on; empty when
+// it cannot be read. Read at once: a character iterator costs a call per byte
+// in the unoptimised test build, and the checks read every installed font.
+inline std::vector<unsigned char> LoadFile(const std::filesystem::path& path, std::streamoff from = 0) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return {};
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(in.tellg()));
-    in.seekg(0);
+    const std::streamoff size = in.tellg();
+    if (size < from) return {};
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size - from));
+    in.seekg(from);
     if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
         return {};
     return bytes;
+}
+
+// The samples of a binary PGM file (a tool's drawing of a page); empty when
+// it is none.
+inline std::vector<unsigned char> GraySamples(const std::filesystem::path& path, int& width, int& height) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    if (!(in >> magic >> width >> height >> maximum) || magic != "P5") return {};
+    in.get();
+    return LoadFile(path, in.tellg());
 }
 
 inline void SaveFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {

@@ -4,17 +4,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bselog.h"
+#include "tool_support.h"
 #include "ttf_fuzz.h"
 #include "zidive/fontfile/ttf.h"
 
@@ -89,6 +92,25 @@ inline std::string RunCommand(const std::string& command) {
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
     pclose(pipe);
     return output;
+}
+
+// The bytes of a font file.
+inline TBytes ReadFile(const std::string& path) {
+    return PDF::Testing::LoadFile(path);
+}
+
+// The .ttf files of the named folders of /usr/share/fonts/truetype (the font
+// packages the tests install), sorted.
+inline std::vector<std::string> InstalledTrueTypeFonts(std::initializer_list<const char*> packages) {
+    std::vector<std::string> fonts;
+    for (const char* package : packages) {
+        const std::filesystem::path folder = std::filesystem::path("/usr/share/fonts/truetype") / package;
+        if (!std::filesystem::is_directory(folder)) continue;
+        for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".ttf") fonts.push_back(entry.path().string());
+    }
+    std::sort(fonts.begin(), fonts.end());
+    return fonts;
 }
 
 // Whether ots-sanitize accepts the font.

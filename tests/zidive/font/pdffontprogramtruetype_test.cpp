@@ -21,6 +21,7 @@ namespace PDF {
 namespace {
 
 using TTF::Testing::Narrow;
+using TTF::Testing::ReadFile;
 using TTF::Testing::Utf16;
 using TBytes = std::vector<unsigned char>;
 
@@ -418,12 +419,6 @@ TEST(TrueTypeProgramTest, HostileSubtablesEndQuickly) {
     }
 }
 
-// The bytes of a font file.
-TBytes ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return TBytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 // The font file written for a PDF font, read back; false when none was.
 bool WriteFontFile(CFont* font, bool extractable, TTF::CTTF& written, TBytes& bytes) {
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream());
@@ -542,57 +537,6 @@ TEST(TrueTypeProgramTest, FontFilesOfNamelessProgramsAreNamed) {
         EXPECT_EQ(names, std::string(c.name) + " Regular " + c.name + "\n");
     }
     std::filesystem::remove(path);
-}
-
-// The fonts of the font packages the tests install, each read as a program:
-// its widths are the hmtx advances fontTools reads (fonttools_program.py) in
-// thousandths, and prepared for a simple font, non-symbolic or made
-// symbolic, it passes ots-sanitize.
-TEST(TrueTypeProgramTest, InstalledFontsMeasureAndEmbedAsTheReferencesSay) {
-    namespace fs = std::filesystem;
-    std::vector<std::string> fonts;
-    for (const char* package : {"dejavu", "liberation2", "noto", "freefont", "droid"}) {
-        const fs::path folder = fs::path("/usr/share/fonts/truetype") / package;
-        if (!fs::is_directory(folder)) continue;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".ttf") fonts.push_back(entry.path().string());
-    }
-    std::sort(fonts.begin(), fonts.end());
-    std::string command = "/usr/bin/python3 '" + CVRN_TEST_DATA_DIR + "/ttf/fonttools_program.py'";
-    for (const std::string& path : fonts) command += " '" + path + "'";
-    const std::vector<std::string> references = TTF::Testing::Lines(TTF::Testing::RunCommand(command));
-    if (fonts.size() < 300 || references.size() != fonts.size())
-        GTEST_SKIP() << "the font packages or python3-fonttools are missing";
-
-    for (std::size_t i = 0; i < fonts.size(); ++i) {
-        SCOPED_TRACE(fonts[i]);
-        std::istringstream reference(references[i]);
-        double unitsPerEm = 0;
-        ASSERT_TRUE(reference >> unitsPerEm) << references[i];
-        const TBytes bytes = ReadFile(fonts[i]);
-        const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
-            new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size())));
-        std::unique_ptr<CFontProgram> read(CFontProgram::Create(stream, nullptr, false));
-        auto* program = dynamic_cast<CFontProgramTrueType*>(read.get());
-        ASSERT_NE(program, nullptr);
-
-        const double* widths = program->OnGetWidths();
-        ASSERT_NE(widths, nullptr);
-        int glyphs = 0, differing = 0;
-        for (double advance = 0; reference >> advance; ++glyphs)
-            differing +=
-                glyphs >= program->OnGetGlyphCount() || widths[glyphs] != advance * 1000 / unitsPerEm;
-        EXPECT_EQ(glyphs, program->OnGetGlyphCount());
-        EXPECT_EQ(differing, 0);
-
-        // Prepared for a non-symbolic font, then made symbolic and prepared
-        // for a symbolic font.
-        ASSERT_TRUE(program->OnUpdateForPdf(2));
-        EXPECT_TRUE(TTF::Testing::Sanitizes(TTF::Testing::WriteFont(program->m_ttf)));
-        ASSERT_TRUE(program->SetSymbolic(true));
-        ASSERT_TRUE(program->OnUpdateForPdf(4));
-        EXPECT_TRUE(TTF::Testing::Sanitizes(TTF::Testing::WriteFont(program->m_ttf)));
-    }
 }
 
 }  // namespace

@@ -80,15 +80,8 @@ std::string SegmentText(const CFontProgram::COutline* outline) {
 // table draws it: the same segments, implied points midway, composites with
 // the same components and placements.
 TEST(TrueTypeOutlineTest, InstalledFontsDrawAsFontTools) {
-    namespace fs = std::filesystem;
-    std::vector<std::string> fonts;
-    for (const char* package : {"dejavu", "liberation2", "freefont", "droid"}) {
-        const fs::path folder = fs::path("/usr/share/fonts/truetype") / package;
-        if (!fs::is_directory(folder)) continue;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".ttf") fonts.push_back(entry.path().string());
-    }
-    std::sort(fonts.begin(), fonts.end());
+    const std::vector<std::string> fonts =
+        TTF::Testing::InstalledTrueTypeFonts({"dejavu", "liberation2", "freefont", "droid"});
     std::string command = "/usr/bin/python3 '" + CVRN_TEST_DATA_DIR + "/fontprogram/glyf_segments.py'";
     for (const std::string& path : fonts) command += " '" + path + "'";
     const std::vector<std::string> lines = TTF::Testing::Lines(TTF::Testing::RunCommand(command));

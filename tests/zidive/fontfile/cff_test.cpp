@@ -444,8 +444,7 @@ TEST(CFFIndexTest, IndexesOfInstalledFontsMatchFontTools) {
     std::vector<unsigned char> table;
     for (std::string line; std::getline(reference, line);) {
         if (line.rfind("F ", 0) == 0) {
-            std::ifstream in(line.substr(2), std::ios::binary);
-            table.assign(std::istreambuf_iterator<char>(in), {});
+            table = PDF::Testing::LoadFile(line.substr(2));
             ++compared;
             continue;
         }
@@ -1245,8 +1244,7 @@ TEST(CFFDictionaryTest, DictionariesOfInstalledFontsMatchFontTools) {
         if (line.rfind("F ", 0) == 0) {
             compare();
             name = line.substr(2);
-            std::ifstream in(name, std::ios::binary);
-            const TBytes table{std::istreambuf_iterator<char>(in), {}};
+            const TBytes table = PDF::Testing::LoadFile(name);
             font = std::make_unique<CCFF>();
             expected.clear();
             const auto input = BigEndianInput(table);

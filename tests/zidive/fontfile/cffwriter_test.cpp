@@ -276,8 +276,7 @@ TEST_P(CFFWriterInstalledFonts, RewrittenInstalledFontsMatchTheirSources) {
     for (const fs::path& font : fonts) {
         const std::string out = (folder / font.filename()).string() + ".otf";
         rewritten += "'" + font.string() + "' '" + out + "' ";
-        std::ifstream in(font, std::ios::binary);
-        const TBytes source{std::istreambuf_iterator<char>(in), {}};
+        const TBytes source = PDF::Testing::LoadFile(font);
         OTF::COTF otf;
         ASSERT_TRUE(TTF::Testing::ReadFont(otf, source, nullptr, false)) << font;
         CCFF cff;

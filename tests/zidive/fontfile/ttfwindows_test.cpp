@@ -237,9 +237,8 @@ TEST(UpdateForWindows, InstalledFontsPassTheReferenceChecks) {
     std::string command = "/usr/bin/python3 '" + data + "fonttools_windows.py'";
     int updated = 0;
     for (const std::string& path : fonts) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) continue;
-        const TBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!std::ifstream(path, std::ios::binary)) continue;
+        const TBytes bytes = Testing::ReadFile(path);
         CTTF font;
         ASSERT_TRUE(Testing::ReadFont(font, bytes)) << path;
         const bool symbolic = path.find("symbol") != std::string::npos;

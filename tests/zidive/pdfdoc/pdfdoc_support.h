@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,9 +29,13 @@ inline std::filesystem::path DataPath(const std::string& relative) {
     return std::filesystem::path(CVRN_TEST_DATA_DIR) / relative;
 }
 
+// The bytes of a file, handed over by the stream buffer at once (a character
+// iterator costs a call per byte in the unoptimised test build).
 inline std::string FileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
 }
 
 inline std::string DataFile(const std::string& relative) {

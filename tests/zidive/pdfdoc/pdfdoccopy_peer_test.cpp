@@ -164,16 +164,6 @@ std::string CopyDocument(const std::string& bytes, ZAZ::IErrorContext* context) 
     }
 }
 
-// The samples of a binary PGM file; empty when it is none.
-std::vector<unsigned char> Gray(const fs::path& path, int& width, int& height) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maximum = 0;
-    if (!(in >> magic >> width >> height >> maximum) || magic != "P5") return {};
-    in.get();
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
 // The drawings of file's pages at 36 dpi, in page order, without their
 // annotations, which the copier leaves to the document layer.
 std::vector<fs::path> Draw(const fs::path& file, const fs::path& prefix) {
@@ -191,7 +181,8 @@ std::vector<fs::path> Draw(const fs::path& file, const fs::path& prefix) {
 // their sizes differ.
 double Difference(const fs::path& a, const fs::path& b) {
     int wa = 0, ha = 0, wb = 0, hb = 0;
-    const std::vector<unsigned char> first = Gray(a, wa, ha), second = Gray(b, wb, hb);
+    const std::vector<unsigned char> first = PDF::Testing::GraySamples(a, wa, ha),
+                                     second = PDF::Testing::GraySamples(b, wb, hb);
     if (wa != wb || ha != hb || first.size() != second.size() || first.empty()) return 1;
     double sum = 0;
     for (std::size_t i = 0; i < first.size(); ++i) sum += std::abs(first[i] - second[i]);

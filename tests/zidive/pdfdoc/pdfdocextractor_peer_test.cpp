@@ -74,20 +74,11 @@ std::string CopyPages(const std::string& bytes, std::vector<int>& refused) {
     return PDF::Testing::ReadAll(stream.Get());
 }
 
-// The samples of a binary PGM file; empty when it is none.
-std::vector<unsigned char> Gray(const fs::path& path, int& width, int& height) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maximum = 0;
-    if (!(in >> magic >> width >> height >> maximum) || magic != "P5") return {};
-    in.get();
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
 // The PSNR of two drawings, infinite when equal, -1 when their sizes differ.
 double Psnr(const fs::path& a, const fs::path& b) {
     int wa = 0, ha = 0, wb = 0, hb = 0;
-    const std::vector<unsigned char> first = Gray(a, wa, ha), second = Gray(b, wb, hb);
+    const std::vector<unsigned char> first = PDF::Testing::GraySamples(a, wa, ha),
+                                     second = PDF::Testing::GraySamples(b, wb, hb);
     if (wa != wb || ha != hb || first.size() != second.size() || first.empty()) return -1;
     double sum = 0;
     for (std::size_t i = 0; i < first.size(); ++i) sum += (first[i] - second[i]) * (first[i] - second[i]);
