@@ -142,6 +142,51 @@ function(source_answer prefix source)
   set(${prefix}_OUTPUT ${entry}.output PARENT_SCOPE)
 endfunction()
 
+# batch_failures(list text NAMES name… COMMAND command…): the command
+# answers a line for each name, "0 …" when it passes and "1 what" when it
+# fails; appends "name: text (what)" to the list named for each failure.
+# The step stops when the command fails or answers fewer lines.
+function(batch_failures list text)
+  cmake_parse_arguments(ARG "" "" "NAMES;COMMAND" ${ARGN})
+  if(NOT ARG_NAMES)
+    return()
+  endif()
+  execute_process(COMMAND ${ARG_COMMAND} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE result)
+  string(REGEX MATCHALL "[^\n]+" answers "${output}")
+  list(LENGTH ARG_NAMES expected)
+  list(LENGTH answers answered)
+  if(NOT result EQUAL 0 OR NOT answered EQUAL expected)
+    message(FATAL_ERROR "${ARG_COMMAND} failed (${result}) after ${answered} of ${expected} answers:\n${errors}")
+  endif()
+  set(found ${${list}})
+  foreach(name answer IN ZIP_LISTS ARG_NAMES answers)
+    if(answer MATCHES "^1 (.*)")
+      list(APPEND found "${name}: ${text} (${CMAKE_MATCH_1})")
+    endif()
+  endforeach()
+  set(${list} "${found}" PARENT_SCOPE)
+endfunction()
+
+# The render comparisons of a step's loop over the documents, made after
+# it by one run of compare_renders.py, whose interpreter and modules take
+# longer to start than pdftoppm takes to render a small document:
+# queue_render(source copy extra) adds the pair to the caller's lists
+# render_sources and render_pairs, and compare_queued_renders(list text)
+# compares them with the sources' renders shared through ANSWERS, as
+# batch_failures reports. The copies stay until then.
+macro(queue_render source copy extra)
+  list(APPEND render_sources "${source}")
+  list(APPEND render_pairs "${source}\t${copy}\t${extra}")
+endmacro()
+
+function(compare_queued_renders list text)
+  list(JOIN render_pairs "\n" lines)
+  file(WRITE ${OUT}/render-pairs.txt "${lines}")
+  batch_failures(${list} "${text}" NAMES ${render_sources} COMMAND ${PYTHON}
+    ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/compare_renders.py --pairs ${OUT}/render-pairs.txt --cache ${ANSWERS})
+  set(${list} "${${list}}" PARENT_SCOPE)
+endfunction()
+
 # Sets variable to whether the two files hold the same bytes.
 function(same_content first second variable)
   file(SHA1 ${first} first_digest)
