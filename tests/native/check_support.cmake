@@ -75,14 +75,20 @@ function(append_files_holding list expression)
 endfunction()
 
 # The host reads each of the documents into read-N.txt in OUT, and the
-# check's script compares what it read; number is left as how many.
+# check's script compares what it read, every document in one run (its
+# interpreter and modules take longer to start than most comparisons);
+# number is left as how many.
 function(compare_reads)
   set(count 0)
+  set(pairs "")
   foreach(document IN LISTS ARGN)
     math(EXPR count "${count} + 1")
     host(${OUT}/read-${count}.txt read ${document})
-    run(${Python3_EXECUTABLE} ${script} read ${document} ${OUT}/read-${count}.txt)
+    list(APPEND pairs ${document} ${OUT}/read-${count}.txt)
   endforeach()
+  if(pairs)
+    run(${Python3_EXECUTABLE} ${script} read ${pairs})
+  endif()
   set(number ${count} PARENT_SCOPE)
 endfunction()
 
