@@ -106,23 +106,55 @@ elseif(DEFINED PART)
   message(FATAL_ERROR "PART is documents or checks, not ${PART}")
 endif()
 
-# Keeps of the list named its share: every SHARDS-th item from the SHARD-th
-# (from 0), so that the manuals and the files of the tests mix in each
-# share. Without SHARDS the list stays whole.
+# Keeps of the list of files named its share SHARD (from 0) of SHARDS: the
+# files go, the largest first, each to the share that holds the fewest bytes
+# so far, so that the shares take about the same time (the two largest
+# manuals, thousands of pages, once fell into one share, which took twice
+# as long as the others); a share keeps its files in the list's order.
+# Without SHARDS the list stays whole.
 function(take_share list)
   if(NOT DEFINED SHARDS)
     return()
   endif()
-  set(kept "")
+  set(sized "")
   set(index 0)
   foreach(item IN LISTS ${list})
-    math(EXPR place "${index} % ${SHARDS}")
-    if(place EQUAL SHARD)
-      list(APPEND kept "${item}")
-    endif()
+    file(SIZE ${item} size)
+    # Sizes of twelve digits sort as numbers.
+    string(LENGTH "${size}" digits)
+    math(EXPR padding "12 - ${digits}")
+    string(REPEAT 0 ${padding} zeros)
+    list(APPEND sized "${zeros}${size}/${index}")
     math(EXPR index "${index} + 1")
   endforeach()
-  set(${list} "${kept}" PARENT_SCOPE)
+  list(SORT sized ORDER DESCENDING)
+  math(EXPR last "${SHARDS} - 1")
+  foreach(share RANGE ${last})
+    set(bytes_${share} 0)
+  endforeach()
+  set(kept "")
+  foreach(entry IN LISTS sized)
+    string(REGEX MATCH "^0*([0-9]+)/([0-9]+)$" entry "${entry}")
+    set(size ${CMAKE_MATCH_1})
+    set(item ${CMAKE_MATCH_2})
+    set(lightest 0)
+    foreach(share RANGE ${last})
+      if(bytes_${share} LESS bytes_${lightest})
+        set(lightest ${share})
+      endif()
+    endforeach()
+    math(EXPR bytes_${lightest} "${bytes_${lightest}} + ${size}")
+    if(lightest EQUAL SHARD)
+      list(APPEND kept ${item})
+    endif()
+  endforeach()
+  list(SORT kept COMPARE NATURAL)
+  set(taken "")
+  foreach(item IN LISTS kept)
+    list(GET ${list} ${item} file)
+    list(APPEND taken "${file}")
+  endforeach()
+  set(${list} "${taken}" PARENT_SCOPE)
 endfunction()
 
 # The copying checks (page copy, queued copy, first host) each ask the same
