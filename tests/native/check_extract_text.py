@@ -24,6 +24,7 @@
 Exits 1 with the differences printed when a check fails."""
 import collections
 import concurrent.futures
+import functools
 import html
 import io
 import math
@@ -54,6 +55,9 @@ PAGE = re.compile(r'<page id="[^"]*" width="([-0-9.e]+)" height="([-0-9.e]+)"')
 ENTITIES = {"&amp;": "&", "&lt;": "<", "&gt;": ">", "&quot;": '"', "&apos;": "'"}
 
 
+# A manual's listing and mutool's text hold millions of glyphs of a few
+# hundred texts: their decodings are kept.
+@functools.lru_cache(maxsize=1 << 16)
 def units_text(field):
     """The text of a hex field of UTF-16 units ("-": none)."""
     if field == "-":
@@ -65,6 +69,12 @@ def units_text(field):
 def normalised(text):
     text = unicodedata.normalize("NFKC", text)
     return "".join(c for c in text if not c.isspace() and c != "\ufffd" and unicodedata.category(c)[0] != "C")
+
+
+@functools.lru_cache(maxsize=1 << 16)
+def visible(text):
+    """Whether the glyph's text shows anything once normalised."""
+    return bool(normalised(text))
 
 
 def dump_pages(lines):
@@ -91,20 +101,25 @@ def stext_pages(lines):
     """mutool's pages: (width, height, chars), chars as (x, y, c), y down."""
     page = None
     for line in lines:
-        if line.startswith("<page "):
+        if line.startswith("<char "):
+            match = CHAR.match(line) if page is not None else None
+            if match:
+                c = match.group(3)
+                if "&" in c:
+                    for entity, value in ENTITIES.items():
+                        c = c.replace(entity, value)
+                page[2].append((float(match.group(1)), float(match.group(2)), c))
+        elif line.startswith("<page "):
             if page is not None:
                 yield page
             match = PAGE.match(line)
             page = [float(match.group(1)), float(match.group(2)), []] if match else [0, 0, []]
-        elif page is not None and line.startswith("<char "):
-            match = CHAR.match(line)
-            if match:
-                c = match.group(3)
-                for entity, value in ENTITIES.items():
-                    c = c.replace(entity, value)
-                page[2].append((float(match.group(1)), float(match.group(2)), c))
     if page is not None:
         yield page
+
+
+# A cell and the eight around it.
+NEIGHBOURS = sorted(((i, j) for i in (-1, 0, 1) for j in (-1, 0, 1)), key=lambda offset: offset != (0, 0))
 
 
 class Grid:
@@ -112,26 +127,29 @@ class Grid:
 
     def __init__(self, points):
         self.cells = collections.defaultdict(list)
-        for x, y, c in points:
-            self.cells[(int(x // TOLERANCE), int(y // TOLERANCE))].append((x, y, c))
+        for x, y, _ in points:
+            self.cells[(int(x // TOLERANCE), int(y // TOLERANCE))].append((x, y))
 
     def near(self, x, y):
+        """Whether a point lies within TOLERANCE of (x, y) on both axes:
+        the cell of (x, y) first, where a glyph's character mostly is."""
         cx, cy = int(x // TOLERANCE), int(y // TOLERANCE)
-        for i in (cx - 1, cx, cx + 1):
-            for j in (cy - 1, cy, cy + 1):
-                for px, py, c in self.cells.get((i, j), ()):
-                    if abs(px - x) <= TOLERANCE and abs(py - y) <= TOLERANCE:
-                        yield c
+        cells = self.cells
+        for i, j in NEIGHBOURS:
+            for px, py in cells.get((cx + i, cy + j), ()):
+                if abs(px - x) <= TOLERANCE and abs(py - y) <= TOLERANCE:
+                    return True
+        return False
 
 
 def found(grid, glyphs, height):
     """How many of the glyphs with visible text lie on a character, and how many there are."""
     hits = total = 0
     for x, y, text, *_ in glyphs:
-        if not normalised(text):
+        if not visible(text):
             continue
         total += 1
-        if any(True for _ in grid.near(x, height - y)):
+        if grid.near(x, height - y):
             hits += 1
     return hits, total
 

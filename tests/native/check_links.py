@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """The peers of c_api_links: pikepdf, pdfinfo -url, pdfdetach and qpdf.
 
-  check_links.py read FILE LINES        LINES (c_api_links read FILE) list
+  check_links.py read FILE LINES...     LINES (c_api_links read FILE) list
                                         per page the links a pikepdf walk of
                                         /Annots finds followable, with their
                                         kinds, URIs (and pdfinfo -url's),
                                         target pages, areas and boxes in the
-                                        page's displayed coordinates
+                                        page's displayed coordinates, for
+                                        each pair of FILE and LINES
   check_links.py built OUT              the links c_api_links build made, as
                                         pikepdf reads them; pdfinfo -url,
                                         pdfdetach and qpdf --check
@@ -421,7 +422,8 @@ def make(folder):
 def main():
     command = sys.argv[1]
     if command == "read":
-        read(sys.argv[2], sys.argv[3])
+        for document, lines in zip(sys.argv[2::2], sys.argv[3::2]):
+            read(document, lines)
     elif command == "built":
         built(sys.argv[2])
     elif command == "copied":

@@ -2,13 +2,14 @@
 """The peers of c_api_navigation: qpdf --json, pikepdf, pdfinfo -dests and
 mutool.
 
-  check_navigation.py read FILE LINES     LINES (c_api_navigation read FILE)
+  check_navigation.py read FILE LINES...  LINES (c_api_navigation read FILE)
                                           give qpdf's titles, nesting and open
                                           states, pikepdf's bold and italic,
                                           the pages of the destinations qpdf
                                           resolves, their values in the page's
                                           displayed coordinates, and for named
-                                          ones what pdfinfo -dests lists
+                                          ones what pdfinfo -dests lists, for
+                                          each pair of FILE and LINES
   check_navigation.py built OUT           the outline c_api_navigation build
                                           wrote: tree, destinations in page
                                           space, qpdf --check, mutool's Counts
@@ -394,7 +395,8 @@ def cycles(folder):
 def main():
     command = sys.argv[1]
     if command == "read":
-        read(sys.argv[2], sys.argv[3])
+        for document, lines in zip(sys.argv[2::2], sys.argv[3::2]):
+            read(document, lines)
     elif command == "built":
         built(sys.argv[2])
     elif command == "copied":

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Whether the values a writing changes are those the typed schema calls
 volatile: each file is copied whole twice by the context-driven copier, a
-second apart so that the clock and the file identifier differ, and both
+second apart so that the clock and the file identifier differ (every file's
+first copy, then after one wait every file's second), and both
 copies are compared after qpdf --qdf --object-streams=disable, object by
 object and entry by entry.
 
@@ -57,19 +58,28 @@ def entries(value, path=""):
             yield path + key, repr(element)
 
 
-def copy_twice(copier, source, out):
-    copies = []
-    for number in (1, 2):
-        if number == 2:
-            # The dates written are of the second.
-            time.sleep(1.1)
-        copy = "%s-%d.pdf" % (out, number)
-        if subprocess.run([copier, "context", source, copy]).returncode != 0:
-            return None
-        subprocess.run(["qpdf", "--qdf", "--object-streams=disable", copy, copy + ".qdf"], capture_output=True)
-        os.remove(copy)
-        copies.append(copy + ".qdf")
-    return copies
+def copied(copier, source, out, number):
+    """The file copied into out-number.pdf.qdf, or None when the copier fails."""
+    copy = "%s-%d.pdf" % (out, number)
+    if subprocess.run([copier, "context", source, copy]).returncode != 0:
+        return None
+    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", copy, copy + ".qdf"], capture_output=True)
+    os.remove(copy)
+    return copy + ".qdf"
+
+
+def copy_all_twice(copier, sources, out):
+    """Each source's two copies, or None where the copier failed: every
+    first copy, then after one wait every second one."""
+    names = [os.path.join(out, "%03d" % index) for index in range(len(sources))]
+    firsts = [copied(copier, source, name, 1) for source, name in zip(sources, names)]
+    # The dates written are of the second.
+    time.sleep(1.1)
+    pairs = []
+    for source, name, first in zip(sources, names, firsts):
+        second = first and copied(copier, source, name, 2)
+        pairs.append((first, second) if second else None)
+    return pairs
 
 
 def compare(first, second, contexts, answers):
@@ -105,9 +115,8 @@ def main():
     copier, walk, schema, out = sys.argv[1:5]
     answers = volatile_answers(schema)
     failures, metadata, unchanged, compared = [], 0, collections.Counter(), 0
-    for source in sys.argv[5:]:
-        name = os.path.join(out, "%03d" % compared)
-        copies = copy_twice(copier, source, name)
+    sources = sys.argv[5:]
+    for source, copies in zip(sources, copy_all_twice(copier, sources, out)):
         if copies is None:
             print("%s: not copied" % source)
             continue

@@ -8,7 +8,7 @@ annotations by /Subtype, actions by /S, the form's fields and widgets, the
 signatures, the structure elements from /K and the optional-content groups.
 
   check_schema_walk.py make OUT          writes the fixtures of the check
-  check_schema_walk.py read PDF LINES    compares the walk's lines with pikepdf
+  check_schema_walk.py read PDF LINES... compares the walk's lines with pikepdf
 
 A read fails unless the objects the walk typed as pages are pdf.pages, every
 object pikepdf classifies got that context from the walk (a back reference
@@ -1196,6 +1196,7 @@ if __name__ == "__main__":
         make(sys.argv[2])
         make_interactive(sys.argv[2])
     elif sys.argv[1] == "read":
-        read(sys.argv[2], sys.argv[3])
+        for document, lines in zip(sys.argv[2::2], sys.argv[3::2]):
+            read(document, lines)
     else:
-        sys.exit("make OUT | read PDF LINES")
+        sys.exit("make OUT | read PDF LINES [PDF LINES...]")

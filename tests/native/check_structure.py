@@ -5,7 +5,8 @@ output is held, and the checks of the tagged document it builds.
                         catalog has a StructTreeRoot, and trees made here
                         (OUT/made-*.pdf) with the shapes files in the wild
                         take
-  read FILE OUTPUT      compares the C program's walk of FILE with pikepdf's
+  read FILE OUTPUT...   compares the C program's walk of each FILE, its
+                        OUTPUT, with pikepdf's
   built FILE            checks the tagged document: pdfinfo -struct-text,
                         marked content, parent tree, texts, pdftotext, qpdf
 """
@@ -271,7 +272,8 @@ def main():
     if sys.argv[1] == "list":
         list_files(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "read":
-        read(sys.argv[2], sys.argv[3])
+        for document, lines in zip(sys.argv[2::2], sys.argv[3::2]):
+            read(document, lines)
     elif sys.argv[1] == "built":
         built(sys.argv[2])
     else:

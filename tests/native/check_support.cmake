@@ -75,14 +75,20 @@ function(append_files_holding list expression)
 endfunction()
 
 # The host reads each of the documents into read-N.txt in OUT, and the
-# check's script compares what it read; number is left as how many.
+# check's script compares what it read, every document in one run (its
+# interpreter and modules take longer to start than most comparisons);
+# number is left as how many.
 function(compare_reads)
   set(count 0)
+  set(pairs "")
   foreach(document IN LISTS ARGN)
     math(EXPR count "${count} + 1")
     host(${OUT}/read-${count}.txt read ${document})
-    run(${Python3_EXECUTABLE} ${script} read ${document} ${OUT}/read-${count}.txt)
+    list(APPEND pairs ${document} ${OUT}/read-${count}.txt)
   endforeach()
+  if(pairs)
+    run(${Python3_EXECUTABLE} ${script} read ${pairs})
+  endif()
   set(number ${count} PARENT_SCOPE)
 endfunction()
 
@@ -100,23 +106,55 @@ elseif(DEFINED PART)
   message(FATAL_ERROR "PART is documents or checks, not ${PART}")
 endif()
 
-# Keeps of the list named its share: every SHARDS-th item from the SHARD-th
-# (from 0), so that the manuals and the files of the tests mix in each
-# share. Without SHARDS the list stays whole.
+# Keeps of the list of files named its share SHARD (from 0) of SHARDS: the
+# files go, the largest first, each to the share that holds the fewest bytes
+# so far, so that the shares take about the same time (the two largest
+# manuals, thousands of pages, once fell into one share, which took twice
+# as long as the others); a share keeps its files in the list's order.
+# Without SHARDS the list stays whole.
 function(take_share list)
   if(NOT DEFINED SHARDS)
     return()
   endif()
-  set(kept "")
+  set(sized "")
   set(index 0)
   foreach(item IN LISTS ${list})
-    math(EXPR place "${index} % ${SHARDS}")
-    if(place EQUAL SHARD)
-      list(APPEND kept "${item}")
-    endif()
+    file(SIZE ${item} size)
+    # Sizes of twelve digits sort as numbers.
+    string(LENGTH "${size}" digits)
+    math(EXPR padding "12 - ${digits}")
+    string(REPEAT 0 ${padding} zeros)
+    list(APPEND sized "${zeros}${size}/${index}")
     math(EXPR index "${index} + 1")
   endforeach()
-  set(${list} "${kept}" PARENT_SCOPE)
+  list(SORT sized ORDER DESCENDING)
+  math(EXPR last "${SHARDS} - 1")
+  foreach(share RANGE ${last})
+    set(bytes_${share} 0)
+  endforeach()
+  set(kept "")
+  foreach(entry IN LISTS sized)
+    string(REGEX MATCH "^0*([0-9]+)/([0-9]+)$" entry "${entry}")
+    set(size ${CMAKE_MATCH_1})
+    set(item ${CMAKE_MATCH_2})
+    set(lightest 0)
+    foreach(share RANGE ${last})
+      if(bytes_${share} LESS bytes_${lightest})
+        set(lightest ${share})
+      endif()
+    endforeach()
+    math(EXPR bytes_${lightest} "${bytes_${lightest}} + ${size}")
+    if(lightest EQUAL SHARD)
+      list(APPEND kept ${item})
+    endif()
+  endforeach()
+  list(SORT kept COMPARE NATURAL)
+  set(taken "")
+  foreach(item IN LISTS kept)
+    list(GET ${list} ${item} file)
+    list(APPEND taken "${file}")
+  endforeach()
+  set(${list} "${taken}" PARENT_SCOPE)
 endfunction()
 
 # The copying checks (page copy, queued copy, first host) each ask the same
@@ -140,6 +178,51 @@ function(source_answer prefix source)
   file(READ ${entry}.status status)
   set(${prefix}_STATUS "${status}" PARENT_SCOPE)
   set(${prefix}_OUTPUT ${entry}.output PARENT_SCOPE)
+endfunction()
+
+# batch_failures(list text NAMES name… COMMAND command…): the command
+# answers a line for each name, "0 …" when it passes and "1 what" when it
+# fails; appends "name: text (what)" to the list named for each failure.
+# The step stops when the command fails or answers fewer lines.
+function(batch_failures list text)
+  cmake_parse_arguments(ARG "" "" "NAMES;COMMAND" ${ARGN})
+  if(NOT ARG_NAMES)
+    return()
+  endif()
+  execute_process(COMMAND ${ARG_COMMAND} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE result)
+  string(REGEX MATCHALL "[^\n]+" answers "${output}")
+  list(LENGTH ARG_NAMES expected)
+  list(LENGTH answers answered)
+  if(NOT result EQUAL 0 OR NOT answered EQUAL expected)
+    message(FATAL_ERROR "${ARG_COMMAND} failed (${result}) after ${answered} of ${expected} answers:\n${errors}")
+  endif()
+  set(found ${${list}})
+  foreach(name answer IN ZIP_LISTS ARG_NAMES answers)
+    if(answer MATCHES "^1 (.*)")
+      list(APPEND found "${name}: ${text} (${CMAKE_MATCH_1})")
+    endif()
+  endforeach()
+  set(${list} "${found}" PARENT_SCOPE)
+endfunction()
+
+# The render comparisons of a step's loop over the documents, made after
+# it by one run of compare_renders.py, whose interpreter and modules take
+# longer to start than pdftoppm takes to render a small document:
+# queue_render(source copy extra) adds the pair to the caller's lists
+# render_sources and render_pairs, and compare_queued_renders(list text)
+# compares them with the sources' renders shared through ANSWERS, as
+# batch_failures reports. The copies stay until then.
+macro(queue_render source copy extra)
+  list(APPEND render_sources "${source}")
+  list(APPEND render_pairs "${source}\t${copy}\t${extra}")
+endmacro()
+
+function(compare_queued_renders list text)
+  list(JOIN render_pairs "\n" lines)
+  file(WRITE ${OUT}/render-pairs.txt "${lines}")
+  batch_failures(${list} "${text}" NAMES ${render_sources} COMMAND ${PYTHON}
+    ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/compare_renders.py --pairs ${OUT}/render-pairs.txt --cache ${ANSWERS})
+  set(${list} "${${list}}" PARENT_SCOPE)
 endfunction()
 
 # Sets variable to whether the two files hold the same bytes.

@@ -1,16 +1,16 @@
 """Builds the page that the first host appends, with the same font file, the
 same images and the same placements, by `mutool create`, and compares
-pdftoppm's renders of the two at 72 dpi in grey: prints the share of pixels
-more than LEVELS grey levels apart, and exits 1 when it passes SHARE.
+pdftoppm's renders of the two at 72 dpi in grey: for each output, prints a
+line of its status, 1 when the share of pixels more than LEVELS grey levels
+apart passes SHARE and else 0, and that share.
 
-usage: compare_new_page.py OUTPUT JPEG PNG [REFERENCE]
-  OUTPUT is the host's file, whose last page is the new one; the font is the
-  file fontconfig gives for DejaVu Sans, the family the host asks for. In a
-  PDF/A-1 file, which has no soft masks, the PNG's alpha becomes a stencil
-  mask: the PNG's square is then left out, and must have such a mask.
-  REFERENCE, a .npy file, keeps mutool's page rendered: made when missing,
-  read when there, so that a check of many outputs renders it once."""
-import os
+usage: compare_new_page.py OUTPUTS JPEG PNG
+  OUTPUTS is a file that names the host's files, one a line, whose last
+  pages are the new ones, compared in turn with mutool's page rendered once;
+  the font is the file fontconfig gives for DejaVu Sans, the family the host
+  asks for. In a PDF/A-1 file, which has no soft masks, the PNG's alpha
+  becomes a stencil mask: the PNG's square is then left out, and must have
+  such a mask."""
 import pathlib
 import subprocess
 import sys
@@ -71,34 +71,29 @@ def reference_render(jpeg, png, folder):
     return render(reference, 1, str(folder / "reference"))
 
 
-def kept_reference_render(jpeg, png, folder, kept):
-    """The reference render kept in the file kept, made first when missing
-    (written under another name and renamed, for checks that run at once)."""
-    if kept is None:
-        return reference_render(jpeg, png, folder)
-    kept = pathlib.Path(kept)
-    if not kept.exists():
-        made = kept.with_name(f"{kept.stem}-{os.getpid()}.npy")
-        numpy.save(made, reference_render(jpeg, png, folder))
-        os.replace(made, kept)
-    return numpy.load(kept)
-
-
-def main(output, jpeg, png, kept=None):
+def differing_share(output, b):
+    """The share of the pixels of the output's last page that differ from
+    the reference render b."""
     pages = subprocess.run(["qpdf", "--show-npages", output], capture_output=True, text=True).stdout.strip()
     with tempfile.TemporaryDirectory() as work:
-        folder = pathlib.Path(work)
-        a = render(output, int(pages), str(folder / "new"))
-        b = kept_reference_render(jpeg, png, folder, kept)
+        a = render(output, int(pages), str(pathlib.Path(work, "new")))
     # A4's part points are one more row and column at the bottom and right.
     rows, columns = min(a.shape[0], b.shape[0]), min(a.shape[1], b.shape[1])
     a, b = a[:rows, :columns], b[:rows, :columns]
     if stencil_masked(output):
         a[PNG_ROWS, PNG_COLUMNS] = b[PNG_ROWS, PNG_COLUMNS]
-    share = float(numpy.count_nonzero(numpy.abs(a - b) > LEVELS)) / a.size
-    print(f"{share:.6f}")
-    return 1 if share > SHARE else 0
+    return float(numpy.count_nonzero(numpy.abs(a - b) > LEVELS)) / a.size
+
+
+def main(outputs, jpeg, png):
+    with tempfile.TemporaryDirectory() as work:
+        reference = reference_render(jpeg, png, pathlib.Path(work))
+    with open(outputs) as lines:
+        for line in lines:
+            share = differing_share(line.rstrip("\n"), reference)
+            print(1 if share > SHARE else 0, f"{share:.6f}", flush=True)
+    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:5]))
+    sys.exit(main(*sys.argv[1:4]))

@@ -3,7 +3,13 @@ annotations, and compares them page by page: prints the largest share of pixels 
 on any page, and exits 1 when a page passes SHARE or the page counts differ.
 
 usage: compare_renders.py SOURCE COPY [EXTRA] [--cache FOLDER]
+       compare_renders.py --pairs LIST [--cache FOLDER]
   EXTRA pages added at the end of the copy are left out.
+  With --pairs, every line of the file LIST names a SOURCE, its COPY and
+  EXTRA apart by tabs, and each pair is compared in turn by this one
+  interpreter (which takes longer to start and import its modules than
+  pdftoppm takes to render a page): for each, a line of its status (0 or 1)
+  and what the comparison printed; the run exits 0.
   With a cache, the source's pages are rendered once for all the checks
   that copy the same source (FOLDER is shared by them): the first to come
   renders and keeps them while the others wait for it."""
@@ -101,21 +107,35 @@ def compare(source, copy, extra, cache):
         actual = rendered_pages(folders[1])
         actual = actual[:len(actual) - extra]
         if len(expected) != len(actual):
-            print(f"{len(expected)} pages rendered from the source, {len(actual)} from the copy")
-            return 1
+            return 1, f"{len(expected)} pages rendered from the source, {len(actual)} from the copy"
         worst = max((differing_share(a, b) for a, b in zip(expected, actual)), default=0.0)
-        print(f"{worst:.6f}")
-        return 1 if worst > SHARE else 0
+        return (1 if worst > SHARE else 0), f"{worst:.6f}"
+
+
+def compare_pairs(pairs, cache):
+    with open(pairs) as lines:
+        for line in lines:
+            source, copy, extra = line.rstrip("\n").split("\t")
+            status, text = compare(source, copy, int(extra), cache)
+            print(status, text, flush=True)
+    return 0
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("source")
-    parser.add_argument("copy")
+    parser.add_argument("source", nargs="?")
+    parser.add_argument("copy", nargs="?")
     parser.add_argument("extra", nargs="?", type=int, default=0)
+    parser.add_argument("--pairs")
     parser.add_argument("--cache")
     arguments = parser.parse_args()
-    return compare(arguments.source, arguments.copy, arguments.extra, arguments.cache)
+    if arguments.pairs is not None:
+        return compare_pairs(arguments.pairs, arguments.cache)
+    if arguments.copy is None:
+        parser.error("a source and its copy, or --pairs")
+    status, text = compare(arguments.source, arguments.copy, arguments.extra, arguments.cache)
+    print(text)
+    return status
 
 
 if __name__ == "__main__":

@@ -41,7 +41,10 @@ strings with, from fontTools' cffLib (python3-fonttools).
 An entry line is "<scope> <name> <values...>": numbers as Python prints
 them, a string ID as "s:" and the hex of its string ("-" for none).
 """
+import fcntl
+import hashlib
 import io
+import os
 import sys
 import zlib
 
@@ -126,19 +129,53 @@ def outline_text(operations):
     return "".join(out)
 
 
-def outlines(arguments):
+def kept(kind, files, make):
+    """make(), a text that depends on the content of the files alone. With
+    CVRN_PEER_ANSWERS, the folder that CTest empties before each run of the
+    comparisons over the installed fonts, it is made once for all the tests
+    that ask for it and kept there under the files' content; a lock lets the
+    first test to come make it while the others wait."""
+    folder = os.environ.get("CVRN_PEER_ANSWERS")
+    if not folder:
+        return make()
+    key = hashlib.sha1()
+    for name in files:
+        with open(name, "rb") as file:
+            key.update(hashlib.file_digest(file, "sha1").digest())
+    entry = os.path.join(folder, kind + "-" + key.hexdigest())
+    os.makedirs(folder, exist_ok=True)
+    with open(entry + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.exists(entry):
+            # Written whole under another name: a test stopped while writing
+            # leaves no entry that others would take as complete.
+            with open(entry + ".partial", "w") as file:
+                file.write(make())
+            os.replace(entry + ".partial", entry)
+    with open(entry) as file:
+        return file.read()
+
+
+def glyph_lines(font):
     from fontTools.pens.recordingPen import RecordingPen
+    top = font["CFF "].cff.topDictIndex[0]
+    lines = []
+    for index, name in enumerate(top.charset):
+        charString = top.CharStrings[name]
+        pen = RecordingPen()
+        charString.draw(pen)
+        text = outline_text(pen.value)
+        lines.append("G %d %r %d\n" % (index, charString.width, zlib.crc32(text.encode())))
+    return "".join(lines)
+
+
+def outlines(arguments):
     for path, out in zip(arguments[::2], arguments[1::2]):
         font = TTFont(path, fontNumber=0) if path.endswith(".ttc") else TTFont(path)
         open(out, "wb").write(font.getTableData("CFF "))
         print("F " + out)
-        top = font["CFF "].cff.topDictIndex[0]
-        for index, name in enumerate(top.charset):
-            charString = top.CharStrings[name]
-            pen = RecordingPen()
-            charString.draw(pen)
-            text = outline_text(pen.value)
-            print("G %d %r %d" % (index, charString.width, zlib.crc32(text.encode())))
+        # The glyphs of a font, which two comparisons ask for.
+        print(kept("cff-outlines", [__file__, path], lambda: glyph_lines(font)), end="")
 
 
 # Offsets move when a set is written; the model keeps CIDFontVersion as an

@@ -7,12 +7,17 @@
 # "M x y", "L x y", "C x1 y1 x2 y2 x3 y3", "Z" (closePath) and "E" (endPath)
 # with coordinates to three decimals. A font fontTools cannot read gives the
 # line "error <path>". The fonts are drawn by as many processes as the
-# machine has processors.
+# machine has processors, each once for all the tests that ask for it
+# when CVRN_PEER_ANSWERS names a folder to keep it in (fonttools_cff.kept).
 import multiprocessing
+import os
 import sys
 
 from fontTools.pens.recordingPen import DecomposingRecordingPen
 from fontTools.t1Lib import T1Font
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cff"))
+from fonttools_cff import kept  # noqa: E402
 
 
 def outline(glyph_set, name):
@@ -25,7 +30,7 @@ def outline(glyph_set, name):
     return ";".join(parts)
 
 
-def dump(path):
+def font_lines(path):
     try:
         font = T1Font(path)
         font.parse()
@@ -39,6 +44,10 @@ def dump(path):
         return "\n".join(lines)
     except Exception:
         return "error " + path
+
+
+def dump(path):
+    return kept("type1", [__file__, path], lambda: font_lines(path))
 
 
 if __name__ == "__main__":
