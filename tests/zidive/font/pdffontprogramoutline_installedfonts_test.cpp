@@ -80,12 +80,7 @@ TEST_P(OutlineInstalledFonts, Type2OutlinesOfInstalledFontsMatchFontTools) {
         GTEST_SKIP() << "needs python3-fonttools and OpenType fonts with CFF outlines";
     const fs::path folder = fs::temp_directory_path() / ("cvrn-t2outlines-" + std::to_string(getpid()));
     fs::create_directories(folder);
-    std::string arguments = "outlines ";
-    for (const fs::path& font : fonts)
-        arguments += "'" + font.string() + "' '" + (folder / font.filename()).string() + ".cff' ";
-    std::ifstream file(CVRN_TEST_DATA_DIR + "/cff/fonttools_cff.py");
-    const std::string script(std::istreambuf_iterator<char>(file), {});
-    std::istringstream reference(Testing::RunPython(script, arguments));
+    std::istringstream reference(CFF::Testing::FontToolsOutlines(fonts, folder));
     CFF::CCFF cff;
     std::unique_ptr<CType2CharstringToOutlineConverter> converter;
     std::string name;

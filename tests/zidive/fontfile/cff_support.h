@@ -7,11 +7,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "python_support.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/fontfile/cff.h"
@@ -147,6 +150,19 @@ inline std::vector<std::filesystem::path> InstalledCFFFonts(bool oneCJKFace = fa
         }
     }
     return fonts;
+}
+
+// What fonttools_cff.py's outlines mode draws of fonts: for each font a
+// line "F <file>" naming its CFF table, which it writes into folder, then
+// a line per glyph with its number, width and the CRC-32 of its outline.
+inline std::string FontToolsOutlines(const std::vector<std::filesystem::path>& fonts,
+                                     const std::filesystem::path& folder) {
+    std::string arguments = "outlines ";
+    for (const std::filesystem::path& font : fonts)
+        arguments += "'" + font.string() + "' '" + (folder / font.filename()).string() + ".cff' ";
+    std::ifstream file(CVRN_TEST_DATA_DIR + "/cff/fonttools_cff.py");
+    const std::string script(std::istreambuf_iterator<char>(file), {});
+    return PDF::Testing::RunPython(script, arguments);
 }
 
 inline void SetBytes(CIndex& index, const std::vector<TBytes>& entries) {

@@ -94,12 +94,7 @@ TEST_P(CFFReaderInstalledFonts, OutlinesOfInstalledFontsMatchFontTools) {
         GTEST_SKIP() << "needs python3-fonttools and OpenType fonts with CFF outlines";
     const fs::path folder = fs::temp_directory_path() / ("cvrn-cffoutlines-" + std::to_string(getpid()));
     fs::create_directories(folder);
-    std::string arguments = "outlines ";
-    for (const fs::path& font : fonts)
-        arguments += "'" + font.string() + "' '" + (folder / font.filename()).string() + ".cff' ";
-    std::ifstream file(CVRN_TEST_DATA_DIR + "/cff/fonttools_cff.py");
-    const std::string script(std::istreambuf_iterator<char>(file), {});
-    std::istringstream reference(PDF::Testing::RunPython(script, arguments));
+    std::istringstream reference(Testing::FontToolsOutlines(fonts, folder));
     CCFF cff;
     std::string name;
     int fontsRead = 0, glyphs = 0, differing = 0;
