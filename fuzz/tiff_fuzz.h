@@ -283,10 +283,14 @@ inline int FuzzTiffStructure(const std::uint8_t* data, std::size_t size) {
         if (pages[i] == TPage{kUnread} || again[i] == TPage{kUnread}) continue;
         // Reading a grey directory of three samples adds PhotometricInterpretation
         // RGB when the entry is missing, as it is from a copy whose source entry
-        // had a type that is not copied.
+        // had a type that is not copied; a duplicate entry of that type, which
+        // the source took its value from, leaves the other one grey in the copy.
         const std::string rgb = "262:3:2 ";
-        if (std::find(pages[i].begin(), pages[i].end(), rgb) == pages[i].end()) std::erase(again[i], rgb);
-        if (again[i] != pages[i]) std::abort();
+        TPage expected = pages[i];
+        if (std::find(expected.begin(), expected.end(), rgb) == expected.end() &&
+            std::erase(again[i], rgb) > 0)
+            std::erase_if(expected, [](const std::string& entry) { return entry.starts_with("262:"); });
+        if (again[i] != expected) std::abort();
     }
     ReadSamples(stream);
     CheckPackBits(data, size);
