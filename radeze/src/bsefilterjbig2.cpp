@@ -50,6 +50,19 @@ void OnDecoderMessage(void* data, const char* message, Jbig2Severity severity, u
     if (severity == JBIG2_SEVERITY_FATAL) static_cast<CJBIG2DecodeFilter*>(data)->NoteFatal(message);
 }
 
+// jbig2dec marks black with 1; PDF's gray samples read 0 as black. The
+// bytes are inverted as they are read, a word at a time.
+void CopyInverted(const unsigned char* from, unsigned char* to, size_t count) {
+    size_t at = 0;
+    for (; count - at >= sizeof(uint64_t); at += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, from + at, sizeof word);
+        word = ~word;
+        std::memcpy(to + at, &word, sizeof word);
+    }
+    for (; at < count; ++at) to[at] = static_cast<unsigned char>(~from[at]);
+}
+
 unsigned long RowLength(long long width) {
     return width > 0 ? static_cast<unsigned long>((width + 7) / 8) : 0;
 }
@@ -193,11 +206,16 @@ void CJBIG2DecodeFilter::TakePage(const Jbig2Image& page) {
     m_rowLength = RowLength(page.width);
     m_imageSize = static_cast<unsigned long long>(m_rowLength) * page.height;
     m_image.reset(static_cast<unsigned char*>(AllocateOrThrow(std::max<size_t>(m_imageSize, 1))));
-    unsigned char* row = m_image.get();
-    // jbig2dec marks black with 1; PDF's gray samples read 0 as black.
-    for (uint32_t y = 0; y < page.height; ++y, row += m_rowLength) {
-        const uint8_t* from = page.data + static_cast<size_t>(y) * page.stride;
-        for (unsigned long i = 0; i < m_rowLength; ++i) row[i] = static_cast<unsigned char>(~from[i]);
+    // Kept as the decoder marks it, and inverted only as far as it is read:
+    // a page may hold 128 MB, of which a reader may want the first rows.
+    // jbig2dec packs its rows without padding, unless its stride says
+    // otherwise.
+    if (page.stride == m_rowLength) {
+        std::memcpy(m_image.get(), page.data, m_imageSize);
+    } else {
+        unsigned char* row = m_image.get();
+        for (uint32_t y = 0; y < page.height; ++y, row += m_rowLength)
+            std::memcpy(row, page.data + static_cast<size_t>(y) * page.stride, m_rowLength);
     }
     m_readPointer = m_image.get();
 }
@@ -226,7 +244,7 @@ unsigned long CJBIG2DecodeFilter::OnRead(unsigned char* buffer, unsigned long co
         return 0;
     }
     const unsigned long copied = static_cast<unsigned long>(std::min<unsigned long long>(count, left));
-    std::memcpy(buffer, m_readPointer, copied);
+    CopyInverted(m_readPointer, buffer, copied);
     m_readPointer += copied;
     m_position += static_cast<long long>(copied);
     if (static_cast<unsigned long long>(m_position) == m_imageSize) m_endOfData = true;

@@ -63,17 +63,27 @@ TBytes Decode(const TBytes& segments, CJBIG2Parameters& parameters, IErrorContex
 }
 
 const TImageCase kImages[] = {
-    {"blank", 64, 16, 0},    {"black", 40, 9, 1},     {"text", 300, 120, 2},
-    {"odd width", 17, 3, 2}, {"width 10", 10, 25, 2}, {"one pixel", 1, 1, 1},
+    {"blank", 64, 16, 0},
+    {"black", 40, 9, 1},
+    {"text", 300, 120, 2},
+    {"odd width", 17, 3, 2},
+    {"width 10", 10, 25, 2},
+    {"one pixel", 1, 1, 1},
+    // Rows and a page that end inside a word.
+    {"wide odd width", 1001, 7, 2},
 };
 
 TEST(JBIG2Filters, EncodedRowsDecodeToTheSameRows) {
     for (const TImageCase& c : kImages) {
         SCOPED_TRACE(c.name);
         const TBytes rows = MakeRows(c);
+        const TBytes segments = Encode(rows, c.width, c.height);
         CJBIG2Parameters parameters;
         parameters.m_tag = 42;
-        EXPECT_EQ(Decode(Encode(rows, c.width, c.height), parameters), rows);
+        // The rows are inverted as they are read: pieces that end inside a
+        // word, or take one byte at a time, read the same rows.
+        for (const size_t piece : {size_t{1}, size_t{9}, size_t{777}})
+            EXPECT_EQ(Decode(segments, parameters, nullptr, piece), rows) << piece;
         EXPECT_EQ(parameters.m_width, c.width);
         EXPECT_EQ(parameters.m_height, c.height);
         EXPECT_EQ(parameters.m_tag, 42);

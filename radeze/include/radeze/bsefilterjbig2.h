@@ -86,7 +86,8 @@ private:
     bool ReadCoded(IByteStream* stream, std::vector<unsigned char>& coded);
     // Hands the coded data to the decoder; false on failure.
     bool FeedDecoder(_Jbig2Ctx* decoder, const std::vector<unsigned char>& coded);
-    // Decodes the page into m_image; the failure text, or null on success.
+    // Decodes the page into m_image (1 marking black, as the decoder does);
+    // the failure text, or null on success.
     const char* DecodePage();
     void TakePage(const _Jbig2Image& page);
 
