@@ -18,6 +18,7 @@
 #include "file/pdfparser.h"
 #include "file/pdfxrefstream.h"
 #include "pdffile_double.h"
+#include "radeze/bsefilterjbig2.h"
 #include "stream_support.h"
 #include "zidive/file/pdfstream.h"
 #include "zidive/file/pdfxref.h"
@@ -209,6 +210,66 @@ TEST(ObjectStreamTest, ExpandingFiltersAndFarOffsetsStopAtTheLimit) {
         EXPECT_EQ(fixture.Load(10, 0), nullptr) << c.dictionary;
         EXPECT_EQ(log.Count(c.log), 1) << c.dictionary;
         EXPECT_LT(fixture.stream->TakeDecodedBytes(), 64 << 10) << c.dictionary;
+    }
+}
+
+// Without First the pairs are looked for only as far as the objects claimed
+// could reach: data of white space or one long word, up to gigabytes, are
+// given up on within a block.
+TEST(ObjectStreamTest, HeaderWithoutFirstIsLookedForNearTheStart) {
+    struct TCase {
+        const char* name;
+        std::string stored;
+        const char* filters;
+    };
+    const TCase cases[] = {
+        {"white space", Hex(std::vector<unsigned char>(1 << 18, 0).data(), 1 << 18, "%02X") + ">", "/AHx"},
+        {"one word", std::string(2 << 18, '7') + ">", "/AHx"},
+        // Five RunLength stages over two bytes give 2 GB of 0x81.
+        {"expanded word", "8181>", "[/AHx/RL/RL/RL/RL/RL]"},
+    };
+    for (const TCase& c : cases) {
+        CLogCapture log;
+        TStreamFixture fixture(std::string("<</Type/ObjStm/N 2/Filter") + c.filters + ">>", c.stored, true);
+        ASSERT_TRUE(fixture.stream->Load()) << c.name;
+        EXPECT_EQ(fixture.stream->GetCount(), 0) << c.name;
+        EXPECT_LE(fixture.stream->TakeDecodedBytes(), 8192) << c.name;
+    }
+}
+
+// A stream is decoded once for its header, also when the header holds no
+// pair or the data cannot be decoded; one without objects is not decoded.
+TEST(ObjectStreamTest, BrokenStreamsAreDecodedOnce) {
+    struct TCase {
+        const char* dictionary;
+        const char* stored;
+        int loads;     // "Loading ObjStm 30." lines for kAsked objects
+        int failures;  // decodings of the JBIG2 data, each reported
+    };
+    constexpr int kAsked = 16;
+    const TCase cases[] = {
+        {"<</Type/ObjStm/N 2/First 4/Filter/AHx>>", "2F582F59>", 1, 0},
+        {"<</Type/ObjStm/N 2/Filter/AHx>>", "2F58>", 1, 0},
+        {"<</Type/ObjStm/N 2/First 4/Filter/JBIG2Decode>>", "damaged", 1, 1},
+        {"<</Type/ObjStm/N 0/Filter/JBIG2Decode>>", "damaged", kAsked, 0},
+        {"<</Type/ObjStm/N -3/Filter/JBIG2Decode>>", "damaged", kAsked, 0},
+    };
+    for (const TCase& c : cases) {
+        CLogCapture log;
+        TStreamFixture fixture(c.dictionary, c.stored, true);
+        for (int asked = 0; asked < kAsked; ++asked) EXPECT_EQ(fixture.Load(10, 0), nullptr) << c.dictionary;
+        EXPECT_EQ(log.Count("Loading ObjStm 30."), c.loads) << c.dictionary;
+        EXPECT_EQ(log.Count("Requested object index 0 exceeds object stream index of object stream 30."),
+                  kAsked)
+            << c.dictionary;
+        int failures = 0;
+        for (int i = 0; i < fixture.file.m_recorder.GetCount(); ++i)
+            failures += fixture.file.m_recorder.GetError(i).code == ZAZ::kJBIG2Error;
+        EXPECT_EQ(failures, c.failures) << c.dictionary;
+        // Unloaded, it is decoded anew.
+        fixture.stream->Unload();
+        EXPECT_EQ(fixture.Load(10, 0), nullptr) << c.dictionary;
+        EXPECT_EQ(log.Count("Loading ObjStm 30."), c.loads + 1) << c.dictionary;
     }
 }
 

@@ -31,6 +31,14 @@ long long MaxPairs(long long headerLength) {
     return (headerLength + 1) / kMinPairBytes;
 }
 
+// Without First nothing marks where the header ends, and the pairs are read
+// up to the first token that is not an integer: a header of N pairs is looked
+// for in no more than N times this many bytes, room for two integers of up to
+// 20 characters (a 64-bit value and its sign) with the white space writers
+// put around them. Data of white space or of one long word are given up on
+// there, not decoded up to the limit.
+constexpr long long kMaxPairBytesWithoutFirst = 64;
+
 // First as stored: 0 for a value that is no integer, -1 when missing.
 long long FirstPosition(const CObjectPtr& stream) {
     CObjectPtr first = stream->GetEntry("First");
@@ -111,7 +119,7 @@ bool CObjectStream::IsInUse() const {
 }
 
 bool CObjectStream::Load() {
-    if (m_nCount != 0) return true;
+    if (m_nCount != 0 || m_bDecoded) return true;
     TakeBackStreamObject();
     if (Get() == nullptr) return false;
     if (m_bLoading) {
@@ -137,7 +145,10 @@ bool CObjectStream::Load() {
         ReportBeyondLimit();
         return false;
     }
-    if (!OpenDecodedData() || count <= 0) return true;
+    // Without objects the data hold nothing to read: they are not decoded.
+    if (count <= 0) return true;
+    m_bDecoded = true;
+    if (!OpenDecodedData()) return true;
     ReadHeader(count);
     KeepSmallDataExactly();
     return true;
@@ -180,7 +191,8 @@ bool CObjectStream::OpenDecodedData() {
 void CObjectStream::ReadHeader(long long count) {
     // The pairs stand before First: the header is read through a window that
     // ends there, so a broken header reads no further.
-    const long long headerLength = m_nFirst > 0 ? m_nFirst : kMaxDecodedBytes;
+    const long long headerLength =
+        m_nFirst > 0 ? m_nFirst : std::min(kMaxDecodedBytes, count * kMaxPairBytesWithoutFirst);
     // A buffer no longer than the header: most are a few bytes, one for each
     // of thousands of streams.
     const auto bufferSize = static_cast<unsigned long>(std::min<long long>(headerLength, kDataBlockSize));
@@ -337,6 +349,7 @@ void CObjectStream::Unload() {
     m_entries = {};
     m_byNumber = {};
     m_nCount = 0;
+    m_bDecoded = false;
 }
 
 // ------------------------------------------------------------------ writing

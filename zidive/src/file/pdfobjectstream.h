@@ -57,8 +57,9 @@ public:
     CObjectStream& operator=(const CObjectStream&) = delete;
     virtual ~CObjectStream();
 
-    // Decodes the stream as far as its header; true at once when the header
-    // is loaded. False for a stream that is not an entry in use of its file's
+    // Decodes the stream as far as its header, once until it is unloaded;
+    // true at once when it was decoded. A stream without objects is not
+    // decoded. False for a stream that is not an entry in use of its file's
     // table, for a First of 0 with objects in the stream or a First beyond
     // the limit, and while the stream is being loaded already.
     bool Load();
@@ -140,6 +141,10 @@ private:
     int m_nStreamNumber;
     int m_nCount = 0;
     bool m_bLoading = false;
+    // The data were decoded for their header, also when they could not be
+    // or the header held no pair: a broken stream is not decoded again for
+    // each of its objects asked for.
+    bool m_bDecoded = false;
     std::vector<CEntry> m_entries;
     // (object number, index) of the entries in order; empty until FindIndex
     // needs it, and again once the entries change.
