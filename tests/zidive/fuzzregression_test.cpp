@@ -42,6 +42,7 @@
 #include "pdffunction_fuzz.h"
 #include "pdfimage_fuzz.h"
 #include "pdfmetadata_fuzz.h"
+#include "pdfobjstm_fuzz.h"
 #include "pdfpages_fuzz.h"
 #include "pdfparser_fuzz.h"
 #include "pdfresources_fuzz.h"
@@ -314,6 +315,10 @@ TEST(ZidiveFuzzRegressionTest, KeptFileStructureInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptFileInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdffile", Fuzzing::FuzzPDFFile);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptObjectStreamInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfobjstm", Fuzzing::FuzzPDFObjectStreams);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptTokenizerInputsRunCleanly) {
