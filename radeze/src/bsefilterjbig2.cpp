@@ -125,7 +125,7 @@ CJBIG2DecodeFilter::CJBIG2DecodeFilter(IByteStream* source, CJBIG2Parameters* pa
         failure = "fatal error";
     }
     if (failure) {
-        m_image.reset();
+        m_session.reset();
         m_endOfData = true;
         IErrorContext::ReportError(m_context, new CJBIG2Error(kJBIG2Error, failure));
         return;
@@ -147,7 +147,8 @@ void CJBIG2DecodeFilter::NoteFatal(const char* message) {
 }
 
 const char* CJBIG2DecodeFilter::DecodePage() {
-    JBIG2::TDecoderSession session;
+    m_session = std::make_unique<JBIG2::TDecoderSession>();
+    JBIG2::TDecoderSession& session = *m_session;
     if (!session.jbig2dec) return "couldn't load the JBIG2 decoder";
     session.context =
         session.jbig2dec->jbig2_ctx_new_imp(&g_decoderAllocator, JBIG2_OPTIONS_EMBEDDED, nullptr,
@@ -205,27 +206,13 @@ void CJBIG2DecodeFilter::TakePage(const Jbig2Image& page) {
     m_parameters.m_height = static_cast<int>(page.height);
     m_rowLength = RowLength(page.width);
     m_imageSize = static_cast<unsigned long long>(m_rowLength) * page.height;
-    m_image.reset(static_cast<unsigned char*>(AllocateOrThrow(std::max<size_t>(m_imageSize, 1))));
-    // Kept as the decoder marks it, and inverted only as far as it is read:
-    // a page may hold 128 MB, of which a reader may want the first rows.
-    // jbig2dec packs its rows without padding, unless its stride says
-    // otherwise.
-    if (page.stride == m_rowLength) {
-        std::memcpy(m_image.get(), page.data, m_imageSize);
-    } else {
-        unsigned char* row = m_image.get();
-        for (uint32_t y = 0; y < page.height; ++y, row += m_rowLength)
-            std::memcpy(row, page.data + static_cast<size_t>(y) * page.stride, m_rowLength);
-    }
-    m_readPointer = m_image.get();
 }
 
 bool CJBIG2DecodeFilter::OnIsValid() const {
-    return m_image != nullptr;
+    return m_session != nullptr;
 }
 
 bool CJBIG2DecodeFilter::OnReset() {
-    m_readPointer = m_image.get();
     bool globalsReset = true;
     if (IsValidPointer(m_parameters.m_globalSegments.Get()))
         globalsReset = m_parameters.m_globalSegments->Reset();
@@ -238,17 +225,27 @@ unsigned long CJBIG2DecodeFilter::OnGetPreferredBufferSize() const {
 
 unsigned long CJBIG2DecodeFilter::OnRead(unsigned char* buffer, unsigned long count) {
     if (!buffer || count == 0) return 0;
-    const unsigned long long left = m_image ? m_imageSize - static_cast<unsigned long long>(m_position) : 0;
+    const unsigned long long left = m_session ? m_imageSize - static_cast<unsigned long long>(m_position) : 0;
     if (m_endOfData || left == 0) {
         m_endOfData = true;
         return 0;
     }
-    const unsigned long copied = static_cast<unsigned long>(std::min<unsigned long long>(count, left));
-    CopyInverted(m_readPointer, buffer, copied);
-    m_readPointer += copied;
-    m_position += static_cast<long long>(copied);
+    const unsigned long wanted = static_cast<unsigned long>(std::min<unsigned long long>(count, left));
+    const Jbig2Image& page = *m_session->page;
+    // jbig2dec packs its rows without padding, unless its stride says
+    // otherwise: the page is then read row by row.
+    const unsigned long long run = page.stride == m_rowLength ? m_imageSize : m_rowLength;
+    for (unsigned long copied = 0; copied < wanted;) {
+        const unsigned long long at = static_cast<unsigned long long>(m_position);
+        const unsigned long long column = at % run;
+        const auto piece =
+            static_cast<unsigned long>(std::min<unsigned long long>(wanted - copied, run - column));
+        CopyInverted(page.data + at / run * page.stride + column, buffer + copied, piece);
+        copied += piece;
+        m_position += static_cast<long long>(piece);
+    }
     if (static_cast<unsigned long long>(m_position) == m_imageSize) m_endOfData = true;
-    return copied;
+    return wanted;
 }
 
 CJBIG2EncodeFilter::CJBIG2EncodeFilter(IByteStream* target, CJBIG2Parameters* parameters,

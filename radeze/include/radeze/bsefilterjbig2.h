@@ -22,7 +22,6 @@
 // coder's warnings and errors are reported as 0x0A038014 and 0x8A030015.
 #pragma once
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +33,10 @@ struct _Jbig2Ctx;
 struct _Jbig2Image;
 
 namespace ZAZ {
+
+namespace JBIG2 {
+struct TDecoderSession;
+}
 
 inline constexpr TPDFErrorCode kJBIG2Warning = 0x0A038014;
 inline constexpr TPDFErrorCode kJBIG2Error = 0x8A030015;
@@ -86,22 +89,21 @@ private:
     bool ReadCoded(IByteStream* stream, std::vector<unsigned char>& coded);
     // Hands the coded data to the decoder; false on failure.
     bool FeedDecoder(_Jbig2Ctx* decoder, const std::vector<unsigned char>& coded);
-    // Decodes the page into m_image (1 marking black, as the decoder does);
-    // the failure text, or null on success.
+    // Decodes the page into m_session; the failure text, or null on success.
     const char* DecodePage();
     void TakePage(const _Jbig2Image& page);
 
     CJBIG2Parameters m_parameters;
-    const unsigned char* m_readPointer = nullptr;
-    struct TFree {
-        void operator()(unsigned char* block) const { std::free(block); }
-    };
-    std::unique_ptr<unsigned char[], TFree> m_image;
     unsigned long long m_imageSize = 0;
     unsigned long m_rowLength = 0;
     // The decoder's first fatal message while decoding.
     std::string m_fatalMessage;
     bool m_fatal = false;
+    // The decoder's context and the page it decoded, read where the decoder
+    // put them for as long as the filter lives: a page may hold 128 MB, of
+    // which a reader may want the first rows. Released first, while the
+    // members its messages reach still live.
+    std::unique_ptr<JBIG2::TDecoderSession> m_session;
 };
 
 class CJBIG2EncodeFilter : public CBufferedEncodeFilter {
