@@ -66,9 +66,12 @@ summary() {
 }
 trap summary EXIT
 
+# A stage runs on the left of || (stage), where set -e stops
+# nothing: each check's status is returned itself. Batches of files are
+# checked side by side.
 format_check() {
   git rev-parse --is-inside-work-tree >/dev/null 2>&1 || return 0
-  git ls-files -z '*.c' '*.h' '*.cpp' | xargs -0 clang-format --dry-run -Werror
+  git ls-files -z '*.c' '*.h' '*.cpp' | xargs -0 -P "$(nproc)" -n 64 clang-format --dry-run -Werror || return
   bash scripts/check-layers.sh
 }
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "copier_support.h"
-#include "pdfbuilder.h"
 #include "object/pdfvalueaccess.h"
+#include "pdfbuilder.h"
 #include "python_support.h"
 #include "render_support.h"
 #include "splmrg_support.h"
