@@ -4,8 +4,9 @@
  * loads, nor libcrypto, which the first digest loads, nor jbig2dec, OpenJPEG,
  * libpng and Little CMS, which the first JBIG2 page, JPEG 2000 codestream,
  * PNG file and colour profile load, nor spdlog and fmt, which are built into
- * it; a copy of a file's pages takes digests but reads no XML, and the first
- * XMP packet read does, through the libxml2 it loaded then.
+ * it, nor, where the library carries its C++ runtime, libstdc++ and libgcc_s;
+ * a copy of a file's pages takes digests but reads no XML, and the first XMP
+ * packet read does, through the libxml2 it loaded then.
  *   c_api_startup IN OUT XMP */
 #include <stdlib.h>
 #include <string.h>
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
     CHECK(!IsMapped("/libjbig2dec.so") && !IsMapped("/libopenjp2.so"));
     CHECK(!IsMapped("/libpng16.so") && !IsMapped("/liblcms2.so"));
     CHECK(!IsMapped("/libspdlog.so") && !IsMapped("/libfmt.so"));
+#ifdef CVRN_CXX_RUNTIME_BUILT_IN
+    CHECK(!IsMapped("/libstdc++.so") && !IsMapped("/libgcc_s.so"));
+#endif
     if (!QlxSys_PathStreamDescriptor_CreateA(&in, argv[1], true)) return 1;
     if (!QlxSys_PathStreamDescriptor_CreateA(&out, argv[2], false)) return 1;
     input = QlxPdf_Document_OpenA(&in, NULL);
