@@ -130,8 +130,9 @@ def numbers(array):
         return []
 
 
-def area(page, annot):
-    """The quadrilaterals as 8 numbers each, in displayed coordinates."""
+def area(page_space, annot):
+    """The quadrilaterals as 8 numbers each, in displayed coordinates of the
+    page whose space (navigation.space) is given."""
     quads = numbers(annot.get("/QuadPoints") or [])
     quads = quads[:len(quads) // 8 * 8]
     if not quads:
@@ -139,14 +140,14 @@ def area(page, annot):
         quads = [] if (l, b, r, t) == (0, 0, 0, 0) else [l, b, r, b, r, t, l, t]
     out = []
     for i in range(0, len(quads), 2):
-        out.extend(navigation.to_logical(page, quads[i], quads[i + 1]))
+        out.extend(navigation.logical(page_space, quads[i], quads[i + 1]))
     return out
 
 
-def box(page, annot):
+def box(page_space, annot):
     l, b, r, t = (numbers(annot.get("/Rect") or []) + [0, 0, 0, 0])[:4]
-    x0, y0 = navigation.to_logical(page, l, b)
-    x1, y1 = navigation.to_logical(page, r, t)
+    x0, y0 = navigation.logical(page_space, l, b)
+    x1, y1 = navigation.logical(page_space, r, t)
     return [min(x0, x1), min(y0, y1), max(x0, x1), max(y0, y1)]
 
 
@@ -180,16 +181,17 @@ def read(path, lines_path):
     expected = []
     for number, page in enumerate(pdf.pages, 1):
         annots = page.obj.get("/Annots")
+        page_space = navigation.space(page.obj) if isinstance(annots, Array) else None
         for annot in annots if isinstance(annots, Array) else []:
             if isinstance(annot, Dictionary) and annot.get("/Subtype") == Name.Link:
                 listed = link_kind(lookups, annot)
                 if listed is not None:
-                    expected.append((number, page.obj, annot, listed))
+                    expected.append((number, page_space, annot, listed))
     if len(lines) != len(expected):
         fail("%s: %d links, pikepdf %d" % (path, len(lines), len(expected)))
         return
     web = []
-    for line, (number, page, annot, (kind, dest)) in zip(lines, expected):
+    for line, (number, page_space, annot, (kind, dest)) in zip(lines, expected):
         where = "%s page %d link %d" % (path, number, line["index"])
         if line["page"] != number or line["kind"] != kind:
             fail("%s: kind %d on page %d, pikepdf %d on %d" % (where, line["kind"], line["page"], kind, number))
@@ -203,10 +205,10 @@ def read(path, lines_path):
                 fail("%s: uri %s, pikepdf %s" % (where, line["uri"], want))
             if isinstance(uri, String) and all(b < 128 for b in bytes(uri)):
                 web.append((number, bytes(uri).decode("ascii")))
-        if not close(line["area"], area(page, annot)):
-            fail("%s: area %s, pikepdf %s" % (where, line["area"], area(page, annot)))
-        if not close(line["box"], box(page, annot)):
-            fail("%s: box %s, pikepdf %s" % (where, line["box"], box(page, annot)))
+        if not close(line["area"], area(page_space, annot)):
+            fail("%s: area %s, pikepdf %s" % (where, line["area"], area(page_space, annot)))
+        if not close(line["box"], box(page_space, annot)):
+            fail("%s: box %s, pikepdf %s" % (where, line["box"], box(page_space, annot)))
         flags = int(annot.get("/F", 0)) if isinstance(annot.get("/F"), int) else 0
         if (line["hidden"], line["noprint"]) != (str(flags >> 1 & 1), str(0 if flags & 4 else 1)):
             fail("%s: flags %s %s, F %d" % (where, line["hidden"], line["noprint"], flags))
@@ -322,7 +324,8 @@ def copied(path, out, number):
             fail("%s: link kind %s, source %d" % (out, listed, kind))
         elif kind == 1 and copy.page_number(listed[1]) != source.page_number(dest):
             fail("%s: link to page %d, source to %d" % (out, copy.page_number(listed[1]), source.page_number(dest)))
-        elif not close(box(copy.pdf.pages[number - 1].obj, b), box(source.pdf.pages[number - 1].obj, a)):
+        elif not close(box(navigation.space(copy.pdf.pages[number - 1].obj), b),
+                       box(navigation.space(source.pdf.pages[number - 1].obj), a)):
             fail("%s: link at %s, source at %s" % (out, b.Rect, a.Rect))
 
 

@@ -63,7 +63,13 @@ def space(page):
 def to_logical(page, x, y):
     """A raw point into displayed coordinates; each output follows one input
     and stays None where that input is."""
-    (l, b, r, t), rotate = space(page)
+    return logical(space(page), x, y)
+
+
+def logical(page_space, x, y):
+    """to_logical on a page whose space is known: a page of a manual holds
+    hundreds of links, each found in its page tree anew for every point."""
+    (l, b, r, t), rotate = page_space
     if rotate == 0:
         return (None if x is None else x - l), (None if y is None else y - b)
     if rotate == 90:

@@ -37,12 +37,11 @@ function(describe path variable)
   set(${variable} "${described}" PARENT_SCOPE)
 endfunction()
 
-# Whether the file has widgets, whose text the copy drops with them. The
-# objects of a manual in QDF form run to tens of megabytes: grep reads them
-# from the pipe, which a CMake string would take seconds to fill.
+# Whether the file has widgets, whose text the copy drops with them.
 function(has_widgets path variable)
-  execute_process(COMMAND ${QPDF} --qdf --object-streams=disable ${path} -
-    COMMAND ${GREP} -q -F "/Subtype /Widget" OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE result)
+  qdf_form(${path} qdf)
+  execute_process(COMMAND ${GREP} -q -F "/Subtype /Widget" ${qdf} OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE result)
+  file(REMOVE ${qdf})
   if(result EQUAL 0)
     set(${variable} TRUE PARENT_SCOPE)
   else()

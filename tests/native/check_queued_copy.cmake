@@ -18,11 +18,12 @@ list(FILTER files EXCLUDE REGEX "/fuzz/")
 take_share(files)
 file(MAKE_DIRECTORY ${OUT} ${ANSWERS})
 
-# The objects of the file as qpdf writes them in QDF form, counted by grep
-# as they come through the pipe.
+# The objects of the file as qpdf writes them in QDF form, counted by grep.
 function(qdf_objects path variable)
-  execute_process(COMMAND ${QPDF} --qdf --object-streams=disable ${path} -
-    COMMAND ${GREP} -c -x "[0-9][0-9]* 0 obj" OUTPUT_VARIABLE count OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  qdf_form(${path} qdf)
+  execute_process(COMMAND ${GREP} -c -x "[0-9][0-9]* 0 obj" ${qdf} OUTPUT_VARIABLE count
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  file(REMOVE ${qdf})
   set(${variable} ${count} PARENT_SCOPE)
 endfunction()
 

@@ -802,6 +802,11 @@ def pdfimages_disagreements(path, pdf, contexts, expected):
     context of pdfimages' type column. A mask or soft-mask row names the
     image it belongs to; the context checked is that of its /Mask or
     /SMask."""
+    images = {"CImage", "CMaskImage", "CSMaskImage"}
+    if not any(names & images and number in expected for number, names in contexts.items()):
+        # No row could be checked: pdfimages, which reads every page's
+        # content, is left unasked on the files of text alone.
+        return [], 0
     listed = subprocess.run(["pdfimages", "-list", path], capture_output=True, text=True).stdout.splitlines()
     failures = []
     checked = 0
@@ -816,7 +821,7 @@ def pdfimages_disagreements(path, pdf, contexts, expected):
             if not isinstance(mask, Stream):
                 continue
             number = mask.objgen[0]
-        names = contexts.get(number, set()) & {"CImage", "CMaskImage", "CSMaskImage"}
+        names = contexts.get(number, set()) & images
         if not names or number not in expected:
             continue
         checked += 1

@@ -225,6 +225,21 @@ function(compare_queued_renders list text)
   set(${list} "${${list}}" PARENT_SCOPE)
 endfunction()
 
+# Writes the file as qpdf writes it in QDF form into OUT, for grep to read,
+# and sets variable to the file written, which the caller removes. The
+# objects of a manual in QDF form run to tens of megabytes, which a CMake
+# string would take seconds to fill, and which qpdf writes to a pipe in
+# pieces so small that passing them took qpdf and grep longer than writing
+# the file (qpdf's errors and warnings are left to the other checks: what
+# it wrote before them is read, as it was from the pipe).
+function(qdf_form path variable)
+  set(qdf ${OUT}/qdf.pdf)
+  # Left empty, as the pipe was, when qpdf cannot open the file.
+  file(WRITE ${qdf} "")
+  execute_process(COMMAND ${QPDF} --qdf --object-streams=disable ${path} ${qdf} OUTPUT_QUIET ERROR_QUIET)
+  set(${variable} ${qdf} PARENT_SCOPE)
+endfunction()
+
 # Sets variable to whether the two files hold the same bytes.
 function(same_content first second variable)
   file(SHA1 ${first} first_digest)
