@@ -7,11 +7,12 @@
 # the fuzz targets for a short while from their seed corpora. Then the
 # library as it ships: the release preset (g++) is built without the
 # GoogleTest programs, which the sanitizer build runs, but for the
-# comparisons over the glyphs of the installed fonts, and runs the other
-# entries: those comparisons and the ones with outside tools (label
-# oracle), which run in the release build alone (they spend their time
-# reading every glyph, or every document of the tests and the manuals,
-# several times faster in optimised code), the
+# comparisons with outside tools over the glyphs of the installed fonts and
+# over every document of the tests and the manuals (zidive_corpus_tests),
+# and runs the other entries: those comparisons and the ones of the C hosts
+# with outside tools (label oracle), which run in the release build alone
+# (they spend their time reading every glyph, or every document of the
+# tests and the manuals, several times faster in optimised code), the
 # export checks, the C hosts and the Java binding's tests. The release build
 # is then installed into a new prefix, against which the example host is
 # built and run (scripts/check-install.sh). Ends with the

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "document_support.h"
-#include "file_shares.h"
+#include "documenttraverser_support.h"
 #include "hang_bound.h"
 #include "pdfbuilder.h"
 #include "pdfcopy/copier_support.h"
@@ -25,82 +25,11 @@ namespace PDF {
 namespace {
 
 namespace fs = std::filesystem;
-using Testing::CCollectingContext;
 using Testing::CPdfBuilder;
+using TraverserPeer::COpened;
+using TraverserPeer::CRecordingTraverser;
 
 constexpr TPDFErrorCode kBadKids = 0x80410403;
-
-// Records what a walk meets in the lines tests/data/doctraverse/walk.py
-// prints, and the pages with their content streams as qpdf --show-pages
-// shows them.
-class CRecordingTraverser : public CDocumentTraverser {
-public:
-    bool OnCatalog(const CObjectPtr& catalog) override {
-        m_scope = "dr";
-        return CDocumentTraverser::OnCatalog(catalog);
-    }
-    bool OnPageTree(const CObjectPtr& node, int& pageNumber) override {
-        m_scope = "node " + std::to_string(node != nullptr ? node->GetObjNumber() : 0);
-        return CDocumentTraverser::OnPageTree(node, pageNumber);
-    }
-    bool OnPage(const CObjectPtr& page, int pageNumber) override {
-        m_page = pageNumber;
-        m_scope = "page " + std::to_string(pageNumber);
-        m_pages.push_back(page->GetObjNumber());
-        m_shown << "page " << pageNumber << ": " << Reference(page) << "\n  content:\n";
-        return CDocumentTraverser::OnPage(page, pageNumber) && m_pages.size() != m_stopAfterPages;
-    }
-    bool OnAnnot(const CObjectPtr& annot, const CObjectPtr& page) override {
-        m_scope = "ap " + std::to_string(m_page);
-        const bool result = CDocumentTraverser::OnAnnot(annot, page);
-        m_scope = "page " + std::to_string(m_page);
-        return result;
-    }
-    bool OnResource(const char* category, const char* name, const CObjectPtr&) override {
-        m_lines.push_back(m_scope + " " + category + " " + name);
-        return m_stopAtResource != name;
-    }
-    bool OnContent(const CObjectPtr& stream) override {
-        m_lines.push_back("content " + std::to_string(m_page) + " " + std::to_string(stream->GetObjNumber()));
-        m_shown << "    " << Reference(stream) << "\n";
-        return true;
-    }
-
-    static std::string Reference(const CObjectPtr& object) {
-        return std::to_string(object->GetObjNumber()) + " " + std::to_string(object->GetGenNumber()) + " R";
-    }
-
-    std::vector<std::string> SortedLines() const {
-        std::vector<std::string> lines = m_lines;
-        std::sort(lines.begin(), lines.end());
-        return lines;
-    }
-
-    std::string m_scope;
-    int m_page = 0;
-    std::vector<std::string> m_lines;
-    std::vector<int> m_pages;
-    std::ostringstream m_shown;
-    std::string m_stopAtResource;
-    std::size_t m_stopAfterPages = 0;
-};
-
-struct COpened {
-    explicit COpened(const std::string& bytes) : stream(Testing::Memory(bytes)) {
-        opened = document.Open(stream, CTextString(), false);
-        traverser.OnSetDocument(&document);
-    }
-    ZAZ::CObjectPtr<ZAZ::IByteStream> stream;
-    CCollectingContext context;
-    CDocument document{&context};
-    bool opened = false;
-    CRecordingTraverser traverser;
-};
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
 
 // A file whose catalog is object 1 with "Pages" 2 0 R; objects holds the
 // bodies of 2 and on.
@@ -116,63 +45,6 @@ std::string TreeFile(const std::vector<std::string>& objects, const std::string&
 std::string Page(int parent, const std::string& entries = "") {
     return "<</Type /Page /Parent " + std::to_string(parent) + " 0 R " + entries + ">>";
 }
-
-// ---- The walk beside qpdf and pikepdf ----------------------------------------
-
-std::vector<fs::path> ProducerFiles() {
-    const fs::path data = CVRN_TEST_DATA_DIR;
-    std::vector<fs::path> files = {data / "doctraverse/resources.pdf", data / "producers/writer.pdf",
-                                   data / "producers/cairo-cff.pdf",   data / "pagetrees/cairo.pdf",
-                                   data / "pagetrees/gs.pdf",          data / "pagetrees/latex.pdf",
-                                   data / "pagetrees/office.pdf",      data / "pagetrees/qpdf.pdf"};
-    const fs::path manuals = "/usr/share/doc/texlive-doc/latex/base";
-    if (fs::is_directory(manuals))
-        for (const auto& entry : fs::directory_iterator(manuals))
-            if (entry.path().extension() == ".pdf") files.push_back(entry.path());
-    return files;
-}
-
-// walk.py's lines, sorted, by file.
-std::map<std::string, std::vector<std::string>> PikepdfWalks(const std::vector<fs::path>& files) {
-    std::string arguments;
-    for (const fs::path& file : files) arguments += " '" + file.string() + "'";
-    std::istringstream output(Testing::Output(std::string("/usr/bin/python3 '") + CVRN_TEST_DATA_DIR +
-                                              "/doctraverse/walk.py'" + arguments));
-    std::map<std::string, std::vector<std::string>> walks;
-    std::vector<std::string>* lines = nullptr;
-    for (std::string line; std::getline(output, line);) {
-        if (line.rfind("file ", 0) == 0)
-            lines = &walks[line.substr(5)];
-        else if (lines != nullptr)
-            lines->push_back(line);
-    }
-    for (auto& [file, found] : walks) std::sort(found.begin(), found.end());
-    return walks;
-}
-
-// The files in shares that the test shards run side by side.
-class DocumentTraverserFiles : public ::testing::TestWithParam<Testing::TShare> {};
-
-TEST_P(DocumentTraverserFiles, WalksAsQpdfAndPikepdfReadTheFiles) {
-    if (!Testing::Succeeds("/usr/bin/python3 -c 'import pikepdf' && command -v qpdf"))
-        GTEST_SKIP() << "needs qpdf and python3-pikepdf";
-    const std::vector<fs::path> files = Testing::ShareOf(ProducerFiles(), GetParam());
-    const auto walks = PikepdfWalks(files);
-    for (const fs::path& file : files) {
-        SCOPED_TRACE(file.string());
-        COpened opened(Slurp(file));
-        ASSERT_TRUE(opened.opened);
-        EXPECT_TRUE(opened.traverser.Traverse());
-        EXPECT_EQ(opened.traverser.m_shown.str(),
-                  Testing::Output("qpdf --show-pages '" + file.string() + "'"));
-        ASSERT_EQ(walks.count(file.string()), 1u);
-        EXPECT_EQ(opened.traverser.SortedLines(), walks.at(file.string()));
-        EXPECT_TRUE(opened.context.m_codes.empty());
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Producers, DocumentTraverserFiles, ::testing::ValuesIn(Testing::Shares(8)),
-                         Testing::ShareName);
 
 TEST(DocumentTraverserTest, ADocumentBeingCreatedIsWalked) {
     Testing::CNewDocument created;

@@ -132,6 +132,14 @@ inline TBytes WriteCFF(CCFF& cff, bool& written) {
     return bytes;
 }
 
+// The bytes Write gives, a failure of the test where it fails.
+inline TBytes WrittenCFF(CCFF& cff) {
+    bool written = false;
+    const TBytes bytes = WriteCFF(cff, written);
+    EXPECT_TRUE(written);
+    return bytes;
+}
+
 // The OpenType fonts with CFF outlines of fonts-urw-base35, fonts-lmodern,
 // fonts-stix and the Noto Sans CJK collections of fonts-noto-cjk, or only
 // its Noto Sans CJK Regular collection (oneCJKFace).

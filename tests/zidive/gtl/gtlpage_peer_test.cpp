@@ -1,10 +1,8 @@
 // Pages of the assembly layer read back by the peers: content appended in
 // logical coordinates where pdftotext and mutool find it, the boxes as
 // pdfinfo lists them, content that leaves saves open drawn by pdftoppm as
-// balanced content is, the attributes of groups as pikepdf reads them, and
-// the files of tests/data copied and appended through the output document
-// under the five whole-file checks (the manuals too when CVRN_PDF_CORPUS
-// names a folder).
+// balanced content is and the attributes of groups as pikepdf reads them
+// (the files of tests/data copied whole in gtlpage_corpus_test.cpp).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -281,36 +279,6 @@ TEST(GtlPagePeers, OnlyTheGroupSetIsolatedCarriesTheFlag) {
         EXPECT_EQ(PDF::Testing::RunPython(kGroupsScript, "'" + path + "'"), test.expected);
         std::filesystem::remove(path);
     }
-}
-
-// ------------------------------------------------------------ whole files
-
-// The page copy of the first host: shared resources, optional content.
-constexpr unsigned kHostWord = 0xA00;
-
-// Every page of bytes copied through the output document and appended.
-std::optional<std::string> AssembledCopy(const std::string& bytes, unsigned flags) {
-    CAssembly assembly;
-    CInputDocument* input = assembly.AddInput(bytes);
-    if (input == nullptr || input->GetPageCount() == 0) return std::nullopt;
-    if (!Testing::CopyAndAppendAll(*assembly.Output(), input, flags)) return std::string();
-    return assembly.Close();
-}
-
-TEST(GtlPagePeers, EveryDataFileCopiesAsItIs) {
-    if (!PDF::Testing::HasWholeFileTools()) GTEST_SKIP() << "needs pikepdf, poppler-utils and qpdf";
-    for (const std::filesystem::path& path : PDF::Testing::PdfFilesUnder(CVRN_TEST_DATA_DIR)) {
-        if (!PDF::Testing::Succeeds("qpdf --check '" + path.string() + "' >/dev/null 2>&1")) continue;
-        PDF::Testing::ExpectCopiedAsItIs(path, kHostWord, AssembledCopy);
-    }
-}
-
-TEST(GtlPagePeers, LargerSetCopiesAsItIs) {
-    const char* corpus = std::getenv("CVRN_PDF_CORPUS");
-    if (corpus == nullptr || *corpus == 0) GTEST_SKIP() << "CVRN_PDF_CORPUS names no folder";
-    if (!PDF::Testing::HasWholeFileTools()) GTEST_SKIP() << "needs pikepdf, poppler-utils and qpdf";
-    for (const std::filesystem::path& path : PDF::Testing::PdfFilesUnder(corpus))
-        PDF::Testing::ExpectCopiedAsItIs(path, kHostWord, AssembledCopy);
 }
 
 }  // namespace

@@ -142,8 +142,9 @@ std::string WriteFontFiles(CFont& font, const std::string& stem, CWritten& writt
         }
         EXPECT_EQ(Testing::RunPython(kType1Check, "'" + path + "'"), std::to_string(pfb.m_nGlyphs) + "\n")
             << path;
-        if (Testing::Succeeds("command -v t1lint >/dev/null"))
+        if (Testing::Succeeds("command -v t1lint >/dev/null")) {
             EXPECT_EQ(Testing::Output("t1lint '" + path + "' 2>&1"), "") << path;
+        }
         ++written.type1;
     }
     return extractableFiles;

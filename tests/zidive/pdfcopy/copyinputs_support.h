@@ -1,0 +1,76 @@
+// Real files opened as inputs of page copying, the transparency test's answer
+// for each of their pages, and the answers of
+// tests/data/transparency/walker.py, written apart from it over pikepdf.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "python_support.h"
+#include "radeze/bsefilestream.h"
+#include "stream_support.h"
+#include "tool_support.h"
+#include "zidive/pdfcopy/pdfatransparency.h"
+#include "zidive/pdfcopy/pdfsplmrgdocument.h"
+
+namespace PDF::CopyInputs {
+
+namespace fs = std::filesystem;
+
+inline const fs::path kData = CVRN_TEST_DATA_DIR;
+
+inline std::vector<fs::path> PdfFiles() {
+    std::vector<fs::path> files;
+    const auto collect = [&](const fs::path& folder) {
+        for (const auto& item : fs::recursive_directory_iterator(folder))
+            if (item.path().extension() == ".pdf" && item.path().string().find("/fuzz/") == std::string::npos)
+                files.push_back(item.path());
+    };
+    collect(kData);
+    if (const char* corpus = std::getenv("CVRN_PDF_CORPUS"); corpus != nullptr && *corpus != '\0')
+        collect(corpus);
+    return files;
+}
+
+inline std::string Quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+// qpdf --check exits 0 for a sound file and 3 for one it read with warnings.
+inline bool QpdfReads(const fs::path& path) {
+    const int status = std::system(("qpdf --check " + Quoted(path) + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3);
+}
+
+struct COpenedInput {
+    explicit COpenedInput(const fs::path& path)
+        : stream(new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eRead, nullptr)),
+          document(new CSplMrgInputDocument(new ZAZ::CErrorContextPlug(nullptr))) {
+        opened = document->Open(stream.Get(), nullptr, CTextString(), false, true);
+    }
+    ZAZ::CObjectPtr<ZAZ::CFileStream> stream;
+    ZAZ::CObjectPtr<CSplMrgInputDocument> document;
+    bool opened;
+};
+
+// The library's answer for each page, one digit a line as the walker prints.
+inline std::string LibraryAnswers(CSplMrgInputDocument& document) {
+    std::string answers;
+    for (int number = 1; number <= document.GetPageCount(); ++number)
+        answers +=
+            CPDFATransparencyTest::OnPage(document.PDF::CDocument::GetPage(number).Get()) ? "1\n" : "0\n";
+    return answers;
+}
+
+inline std::string WalkerAnswers(const fs::path& path) {
+    return Testing::Output(std::string(Testing::kPython) + " " +
+                           Quoted(kData / "transparency" / "walker.py") + " " + Quoted(path) +
+                           " 2>/dev/null");
+}
+
+}  // namespace PDF::CopyInputs
