@@ -40,6 +40,7 @@ function(cvrn_layered_library name)
     cvrn_layer_tree(${name} ${tree} ${visible})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/${layer}/*.cpp)
     add_library(${name}_${layer} OBJECT ${sources})
+    cvrn_use_prefix_header(${name}_${layer} library)
     target_include_directories(${name}_${layer} PRIVATE ${tree}/include ${tree}/src)
     target_link_libraries(${name}_${layer} PUBLIC ${below})
     # Linked directly, an object library's objects become part of the library.

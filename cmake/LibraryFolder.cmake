@@ -7,6 +7,7 @@ function(cvrn_library name folder)
   target_include_directories(${name}
     PUBLIC ${folder}/include
     PRIVATE ${folder}/src)
+  cvrn_use_prefix_header(${name} library)
   # The private headers, for the folder's tests and fuzz harnesses only.
   add_library(${name}_internal INTERFACE)
   target_include_directories(${name}_internal INTERFACE ${folder}/src)
@@ -34,64 +35,132 @@ function(cvrn_keep_sources_naming list_name)
   set(${list_name} ${kept} PARENT_SCOPE)
 endfunction()
 
-# The headers nearly every test source includes, GoogleTest's and the
-# standard library's, parsed once for all the GoogleTest programs of a clang
-# build into a precompiled header that each of their sources loads first:
-# parsing them took about a quarter of compiling a test source. The header
-# holds system headers alone (it would record the absolute paths of the
-# project's own) and is made from standard input in the root folder, so
-# that its bytes are the same in every clone and build folder, and ccache,
-# which hashes it into the key of each source that loads it, finds the
-# objects of another clone. ccache's depend mode takes the included files
-# from the compiler's dependency file, since its preprocessor run cannot
-# expand a header made from standard input; the sloppiness is what ccache
-# asks of a source that loads a precompiled header. Clang refuses a
-# precompiled header made with other language options than the source's,
-# so the header is made with the test sources' own options.
+# The headers nearly every source includes, the standard library's (and
+# GoogleTest's for the tests), parsed once per build folder into a
+# precompiled header that each source loads first: parsing them took about
+# a quarter of compiling a test source and a fifth of a library source. The
+# header holds system headers alone (it would record the absolute paths of
+# the project's own). ccache hashes the precompiled header into the key of
+# each source that loads it, so its bytes must be the same in every clone
+# and build folder for ccache to find the objects of another clone: clang
+# makes it from standard input in the root folder, which gives the same
+# bytes every time; g++ writes different bytes at each run, so its header is
+# made through ccache too, and another clone gets the bytes of the first.
+# ccache's depend mode takes the included files from the compiler's
+# dependency file, since its preprocessor run cannot expand a header made
+# from standard input; the sloppiness is what ccache asks of a source that
+# loads a precompiled header. The compilers refuse a precompiled header made
+# with other language options than the source's (g++ quietly reads the
+# headers instead, and -Winvalid-pch says so), so there is one per set of
+# options: test for the GoogleTest programs (with their own options),
+# library for the position-independent code of the libraries, program for
+# that of the other executables.
 set(cvrn_test_prefix_headers gtest/gtest.h algorithm array chrono cmath cstdint cstdio cstdlib cstring filesystem fstream
   functional iterator limits map memory optional regex set sstream string string_view tuple utility vector)
+set(cvrn_library_prefix_headers algorithm array atomic climits cmath cstddef cstdint cstdio cstdlib cstring functional
+  initializer_list iterator limits map memory mutex new optional set string string_view type_traits unordered_map
+  unordered_set utility vector)
+set(cvrn_program_prefix_headers ${cvrn_library_prefix_headers})
 
-# The precompiled header, made once per build folder by target
-# cvrn_test_prefix (its property prefix names the file); nothing with
-# compilers other than clang.
-function(cvrn_test_prefix_header)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR TARGET cvrn_test_prefix)
+# The launcher of the sources that load a precompiled header.
+if(CCACHE_PROGRAM)
+  set(cvrn_prefix_launcher ${CMAKE_COMMAND} -E env CCACHE_DEPEND=1 CCACHE_SLOPPINESS=pch_defines,time_macros
+    ${CCACHE_PROGRAM})
+endif()
+
+# The precompiled header of a kind (test, library or program), made once per
+# build folder by target cvrn_<kind>_prefix (its property prefix names the
+# file, options the compile options that load it); nothing with compilers
+# other than clang and g++, nor for the tests under g++, which takes a
+# precompiled header only before any other code, and the test sources
+# include the header of the test data folder first.
+function(cvrn_prefix_header kind)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang|GNU" OR TARGET cvrn_${kind}_prefix)
+    return()
+  elseif(kind STREQUAL "test" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     return()
   endif()
-  set(header ${CMAKE_BINARY_DIR}/cvrn_test_prefix.h)
-  set(prefix ${CMAKE_BINARY_DIR}/cvrn_test_prefix.pch)
-  list(TRANSFORM cvrn_test_prefix_headers REPLACE "(.+)" "#include <\\1>\n" OUTPUT_VARIABLE includes)
+  set(header ${CMAKE_BINARY_DIR}/cvrn_${kind}_prefix.h)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(prefix ${header}.gch)
+  else()
+    set(prefix ${CMAKE_BINARY_DIR}/cvrn_${kind}_prefix.pch)
+  endif()
+  list(TRANSFORM cvrn_${kind}_prefix_headers REPLACE "(.+)" "#include <\\1>\n" OUTPUT_VARIABLE includes)
   list(JOIN includes "" includes)
   file(CONFIGURE OUTPUT ${header} CONTENT "${includes}")
   string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
   separate_arguments(options UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
-  list(APPEND options ${CMAKE_CXX_COMPILE_OPTIONS_PIE} ${CMAKE_CXX_COMPILE_OPTIONS_VISIBILITY}${CMAKE_CXX_VISIBILITY_PRESET}
-    ${CMAKE_CXX_COMPILE_OPTIONS_VISIBILITY_INLINES_HIDDEN} ${CMAKE_CXX${CMAKE_CXX_STANDARD}_STANDARD_COMPILE_OPTION}
-    ${CVRN_TEST_COMPILE_OPTIONS} -Wall -Wextra -Wno-unused-parameter)
+  if(kind STREQUAL "library")
+    list(APPEND options ${CMAKE_CXX_COMPILE_OPTIONS_PIC})
+  else()
+    list(APPEND options ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  endif()
+  list(APPEND options ${CMAKE_CXX_COMPILE_OPTIONS_VISIBILITY}${CMAKE_CXX_VISIBILITY_PRESET}
+    ${CMAKE_CXX_COMPILE_OPTIONS_VISIBILITY_INLINES_HIDDEN} ${CMAKE_CXX${CMAKE_CXX_STANDARD}_STANDARD_COMPILE_OPTION})
+  if(kind STREQUAL "test")
+    list(APPEND options ${CVRN_TEST_COMPILE_OPTIONS})
+  endif()
+  list(APPEND options -Wall -Wextra -Wno-unused-parameter)
   if(CMAKE_COMPILE_WARNING_AS_ERROR)
     list(APPEND options ${CMAKE_CXX_COMPILE_OPTIONS_WARNING_AS_ERROR})
   endif()
-  # GoogleTest's package tells its users how it was configured.
-  get_target_property(gtest_options GTest::gtest INTERFACE_COMPILE_OPTIONS)
-  if(gtest_options)
-    list(APPEND options ${gtest_options})
+  if(kind STREQUAL "test")
+    # GoogleTest's package tells its users how it was configured.
+    get_target_property(gtest_options GTest::gtest INTERFACE_COMPILE_OPTIONS)
+    if(gtest_options)
+      list(APPEND options ${gtest_options})
+    endif()
+    get_target_property(definitions GTest::gtest INTERFACE_COMPILE_DEFINITIONS)
+    if(definitions)
+      list(TRANSFORM definitions PREPEND -D)
+      list(APPEND options ${definitions})
+    endif()
   endif()
-  get_target_property(definitions GTest::gtest INTERFACE_COMPILE_DEFINITIONS)
-  if(definitions)
-    list(TRANSFORM definitions PREPEND -D)
-    list(APPEND options ${definitions})
-  endif()
-  # Written aside and renamed, so that a failed run leaves no header behind.
-  add_custom_command(OUTPUT ${prefix}
-    COMMAND sh -c "\"$@\" < \"${header}\" > \"${prefix}.part\" && mv \"${prefix}.part\" \"${prefix}\""
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # g++ finds <header>.gch beside the header a source includes.
+    set(command ${cvrn_prefix_launcher} ${CMAKE_CXX_COMPILER} ${options} -MD -MF ${prefix}.d -MT ${prefix}
+      -x c++-header ${header} -o ${prefix})
+    set(loading -include ${header} -Winvalid-pch)
+  else()
+    # Written aside and renamed, so that a failed run leaves no header behind.
+    set(command sh -c "\"$@\" < \"${header}\" > \"${prefix}.part\" && mv \"${prefix}.part\" \"${prefix}\""
       sh ${CMAKE_CXX_COMPILER} ${options} -working-directory / -Xclang -fno-pch-timestamp -fpch-instantiate-templates
-      -MD -MF ${prefix}.d -MT ${prefix} -x c++-header - -o -
+      -MD -MF ${prefix}.d -MT ${prefix} -x c++-header - -o -)
+    set(loading -include-pch ${prefix})
+  endif()
+  add_custom_command(OUTPUT ${prefix}
+    COMMAND ${command}
     DEPENDS ${header}
     DEPFILE ${prefix}.d
-    COMMENT "Precompiling the headers of the test sources"
+    COMMENT "Precompiling the system headers of the ${kind} sources"
     VERBATIM)
-  add_custom_target(cvrn_test_prefix DEPENDS ${prefix})
-  set_target_properties(cvrn_test_prefix PROPERTIES prefix ${prefix})
+  add_custom_target(cvrn_${kind}_prefix DEPENDS ${prefix})
+  set_target_properties(cvrn_${kind}_prefix PROPERTIES prefix ${prefix} options "${loading}")
+endfunction()
+
+# Makes the C++ sources of target that are given (all of them by default)
+# load the precompiled header of a kind first. A source given compile
+# options of its own afterwards compiles without it, since the header's
+# options are those of the target.
+# cvrn_use_prefix_header(target kind [sources...])
+function(cvrn_use_prefix_header target kind)
+  cvrn_prefix_header(${kind})
+  if(NOT TARGET cvrn_${kind}_prefix)
+    return()
+  endif()
+  set(sources ${ARGN})
+  if(NOT sources)
+    get_target_property(sources ${target} SOURCES)
+  endif()
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  get_property(prefix TARGET cvrn_${kind}_prefix PROPERTY prefix)
+  get_property(loading TARGET cvrn_${kind}_prefix PROPERTY options)
+  set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "${loading}" OBJECT_DEPENDS ${prefix})
+  add_dependencies(${target} cvrn_${kind}_prefix)
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${cvrn_prefix_launcher}")
+  endif()
 endfunction()
 
 # One GoogleTest binary per library folder, from tests/<folder>/*_test.cpp
@@ -138,18 +207,7 @@ function(cvrn_library_tests name)
     GTest::gtest_main)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
   target_compile_options(${name}_tests PRIVATE ${CVRN_TEST_COMPILE_OPTIONS})
-  # A source given compile options of its own afterwards compiles without the
-  # precompiled header, whose options are those of the program.
-  cvrn_test_prefix_header()
-  if(TARGET cvrn_test_prefix)
-    get_property(prefix TARGET cvrn_test_prefix PROPERTY prefix)
-    set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-include-pch;${prefix}" OBJECT_DEPENDS ${prefix})
-    add_dependencies(${name}_tests cvrn_test_prefix)
-    if(CCACHE_PROGRAM)
-      set_target_properties(${name}_tests PROPERTIES CXX_COMPILER_LAUNCHER
-        "${CMAKE_COMMAND};-E;env;CCACHE_DEPEND=1;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
-    endif()
-  endif()
+  cvrn_use_prefix_header(${name}_tests test ${sources})
   # Tests assign and move objects to themselves on purpose.
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${name}_tests PRIVATE -Wno-self-assign-overloaded -Wno-self-move)
