@@ -311,15 +311,19 @@ TEST_P(NonEmbeddedFonts, ShownExtractedMeasuredAndRenderedAsEmbedded) {
             const std::string line = Testing::Output("pdffonts '" + pdf.string() + "' | tail -n 1");
             const char* type = composite ? face.compositeType : face.simpleType;
             for (const std::string& column :
-                 {std::string(type), std::string(request.pdffontsEncoding), std::string("no")})
+                 {std::string(type), std::string(request.pdffontsEncoding), std::string("no")}) {
                 EXPECT_NE(line.find(" " + column + " "), std::string::npos) << line;
-            if (readable)
+            }
+            if (readable) {
                 EXPECT_EQ(WithoutSpace(Testing::Output("pdftotext -enc UTF-8 '" + pdf.string() + "' -")),
                           WithoutSpace(text));
+            }
             for (const auto& [code, width] : shown.widths)
                 EXPECT_EQ(WidthOf(made, number, code, composite), width) << "code " << code;
         }
-        if (request.rendered && readable) EXPECT_LE(DifferingShare(pixels[0], pixels[1]), 0.01);
+        if (request.rendered && readable) {
+            EXPECT_LE(DifferingShare(pixels[0], pixels[1]), 0.01);
+        }
     }
 }
 
