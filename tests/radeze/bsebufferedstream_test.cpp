@@ -139,6 +139,36 @@ TEST(BufferedInputTest, SmallSourceIsReadInOneRefill) {
     EXPECT_TRUE(input->IsAtEnd());
 }
 
+// Only ranges wholly inside the window are shown, and showing one reads
+// nothing and leaves the read pointer where it stood.
+TEST(BufferedInputTest, WindowBytesShowOnlyWhatTheWindowHolds) {
+    const TBytes data = Pattern(1000);
+    const TPtr<CTestStream> source(new CTestStream(data));
+    const auto input = BufferedOver(source, 64);
+    ASSERT_TRUE(input->Seek(100));
+    ASSERT_EQ(input->ReadChar(), data[100]);
+    const int reads = source->m_reads;
+    unsigned char* const readPointer = input->GetReadPointer();
+    const auto windowEnd = static_cast<long long>(100 + (input->GetWindowEnd() - readPointer) + 1);
+    struct Case {
+        long long position;
+        unsigned long count;
+        bool shown;
+    };
+    const Case cases[] = {
+        {100, 10, true},      {110, 0, true},        {windowEnd - 5, 5, true}, {windowEnd - 5, 6, false},
+        {windowEnd, 0, true}, {windowEnd, 1, false}, {99, 1, false},           {0, 1, false},
+        {100, ~0ul, false},   {-1, 1, false},
+    };
+    for (const Case& c : cases) {
+        const unsigned char* bytes = input->GetWindowBytes(c.position, c.count);
+        EXPECT_EQ(bytes != nullptr, c.shown) << c.position << " " << c.count;
+        if (bytes != nullptr && c.count > 0) EXPECT_EQ(*bytes, data[static_cast<std::size_t>(c.position)]);
+    }
+    EXPECT_EQ(source->m_reads, reads);
+    EXPECT_EQ(input->GetReadPointer(), readPointer);
+}
+
 TEST(BufferedInputTest, SeeksNearTheEndPlaceTheWindowThere) {
     const TBytes data = Pattern(100000);
     const TPtr<CTestStream> source(new CTestStream(data));

@@ -4,6 +4,7 @@
 // The object streams and cross-reference streams of INPUT are not copied:
 // OUTPUT gets its own.
 #include <cstdio>
+#include <vector>
 
 #include "radeze/bsefilestream.h"
 #include "zidive/file/pdffile.h"
@@ -28,14 +29,31 @@ bool IsFileStructure(const CObjectPtr& object) {
     return type != nullptr && (type->NameIs("XRef") || type->NameIs("ObjStm"));
 }
 
+// The numbers of the object streams the table names for its compressed
+// entries: they are known without loading them, and the library let go of
+// each stream's dictionary once it had read the objects in it.
+std::vector<bool> ObjectStreamNumbers(PDF::CXRefTable& table) {
+    std::vector<bool> streams(static_cast<std::size_t>(table.GetSize()));
+    table.ForEachEntry([&streams](int, const PDF::CXRefTable::CEntry& entry) {
+        if (entry.kind == PDF::CXRefTable::eCompressed && entry.nFirst > 0 &&
+            entry.nFirst < static_cast<long long>(streams.size()))
+            streams[static_cast<std::size_t>(entry.nFirst)] = true;
+    });
+    return streams;
+}
+
 // Copies every object of input into output, which stores each copy at once.
 bool CopyObjects(CFile& input, CFile& output) {
     // The copy of a reference is the output object the first copy made.
     PDF::CObjectCopier copier(&input, &output, kObjectStream);
     PDF::CXRefTable& table = input.GetXRefTable();
+    const std::vector<bool> objectStreams = ObjectStreamNumbers(table);
     for (int number = 1; number < table.GetSize(); ++number) {
         const PDF::CXRefTable::CEntry entry = table.GetEntry(number);
-        if (entry.kind == PDF::CXRefTable::eFree) continue;
+        // Numbers a repair adds on the way are above those the table had.
+        const bool objectStream = static_cast<std::size_t>(number) < objectStreams.size() &&
+                                  objectStreams[static_cast<std::size_t>(number)];
+        if (entry.kind == PDF::CXRefTable::eFree || objectStream) continue;
         // Copied already, with the graph of an object before it.
         if (output.GetOutputObject(&input, number) != nullptr) continue;
         const int generation = entry.kind == PDF::CXRefTable::eInUse ? entry.nSecond : 0;

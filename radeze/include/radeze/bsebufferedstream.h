@@ -131,6 +131,14 @@ public:
     unsigned char* GetReadPointer() const { return m_readPointer; }
     unsigned char* GetWindowEnd() const { return m_buffer + m_filled; }
     void SetReadPointer(unsigned char* pointer) { m_readPointer = pointer; }
+    // The count bytes of the source from position on when the window holds
+    // them all, else null; nothing is read and the read pointer stays.
+    const unsigned char* GetWindowBytes(long long position, unsigned long count) const {
+        if (position < m_position || position - m_position > static_cast<long long>(m_filled) ||
+            count > m_filled - static_cast<unsigned long>(position - m_position))
+            return nullptr;
+        return m_buffer + (position - m_position);
+    }
     // A refill found no more data.
     bool IsAtEnd() const { return m_atEnd; }
     // The source changed from position `from` on (bytes written over or

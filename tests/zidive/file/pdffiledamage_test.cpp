@@ -352,6 +352,33 @@ public:
     }
 };
 
+// Short stream data are taken from the buffer their dictionary was parsed
+// from: decoding them reads the file no more, while longer data are read
+// from the file when decoded.
+TEST_F(FileDamageTest, ShortStreamDataAreKeptFromTheParsedBuffer) {
+    const std::string longData(3000, 'x');
+    CPdfBuilder pdf;
+    pdf.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    pdf.Object(2, "<</Type /Pages /Kids [] /Count 0>>");
+    pdf.Object(3, "<</Length 5>>\nstream\nshort\nendstream");
+    pdf.Object(4, "<</Length 3000>>\nstream\n" + longData + "\nendstream");
+    pdf.XRefTable("/Size 5 /Root 1 0 R");
+    const ZAZ::CObjectPtr<CCountingStream> input = new CCountingStream(pdf.Text());
+    ASSERT_TRUE(m_file.Open(input.Get(), false));
+    struct Case {
+        int number;
+        std::string data;
+        long long bytesRead;  // by decoding
+    };
+    for (const Case& c : {Case{3, "short", 0}, Case{4, longData, 3000}}) {
+        const CObjectPtr stream = m_file.GetObject(c.number, 0);
+        ASSERT_TRUE(stream->Load());
+        const long long before = input->m_nRead;
+        EXPECT_EQ(Decoded(stream), c.data);
+        EXPECT_EQ(input->m_nRead - before, c.bytesRead) << c.number;
+    }
+}
+
 TEST_F(FileDamageTest, StreamsThatEndNowhereSearchTheRestOfTheFileOnce) {
     // Streams whose data runs to the end of the file: no endstream, no
     // endobj, and each next header glued to the data before it, so that

@@ -613,6 +613,14 @@ long long CParser::FindEndOfData(long long start) {
     return -1;
 }
 
+std::span<const unsigned char> CParser::BufferedStreamData(long long start, long long length) const {
+    if (!m_bReadsFileInput || length <= 0 || length > static_cast<long long>(kKeptStreamBytes)) return {};
+    const unsigned char* bytes =
+        m_pStream->GetWindowBytes(start + BaseOffset(), static_cast<unsigned long>(length));
+    if (bytes == nullptr) return {};
+    return {bytes, static_cast<std::size_t>(length)};
+}
+
 bool CParser::ParseStreamData(CIndirectObject& object, const CObjectPtr& dictionary, bool validate) {
     CScanner& scanner = *m_pScanner;
     const long long afterKeyword = Tell();
@@ -652,7 +660,8 @@ bool CParser::ParseStreamData(CIndirectObject& object, const CObjectPtr& diction
     if (byReference && !known) m_pFile->KeepStreamLength(number, {afterKeyword, length, corrected});
     const bool ended = IsTokenAt(start + length, {CScanner::eTokenEndStream});
     const CObjectPtr stream =
-        length > 0 ? CObjectPtr(new CEmbeddedStreamObject(CObjectPtr(&object), start, length, ended))
+        length > 0 ? CObjectPtr(new CEmbeddedStreamObject(CObjectPtr(&object), start, length, ended,
+                                                          BufferedStreamData(start, length)))
                    : CObjectPtr(new CStreamObject(new ZAZ::CMemoryStream()));
     object.SetLoaded(dictionary, stream);
     if (!ended) {

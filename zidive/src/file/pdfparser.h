@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_set>
 #include <utility>
 
@@ -45,6 +46,12 @@ public:
     // an object, the end of its stream data (where endstream is looked for)
     // and the objects near it: kept, each of these places is read once.
     static constexpr unsigned long kKeptFileWindows = 4;
+    // Stream data up to this many bytes that the input buffer holds when the
+    // stream is parsed are kept with the stream: a file of thousands of small
+    // streams (object streams of a few objects) would otherwise read each
+    // again from the file, a system call apiece, while a kept copy costs no
+    // more than a small dictionary.
+    static constexpr unsigned long kKeptStreamBytes = 1024;
 
     // Reads the file's input stream, whose positions count from the file's
     // header offset.
@@ -170,6 +177,9 @@ private:
     // Reads the data bounds of the stream whose dictionary was just parsed;
     // false when "endstream" is missing after the data.
     bool ParseStreamData(CIndirectObject& object, const CObjectPtr& dictionary, bool validate);
+    // The bytes of stream data at start (of the file's input) when short
+    // enough to keep and held by the input buffer; empty otherwise.
+    std::span<const unsigned char> BufferedStreamData(long long start, long long length) const;
     // Positions the input for the object at position; while validating, one
     // byte before it when a separator stands there, else reports the offset.
     bool SeekToObject(long long position, bool validate);

@@ -2,6 +2,7 @@
 
 #include "radeze/bseerror.h"
 #include "radeze/bsefilestream.h"
+#include "radeze/bsememorystream.h"
 #include "radeze/bsestreams.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/file/pdffilter.h"
@@ -27,24 +28,31 @@ CStreamObject::CStreamObject(IByteStream* stream)
     : m_stream(ZAZ::IsValidPointer(stream) ? stream : nullptr) {}
 
 CEmbeddedStreamObject::CEmbeddedStreamObject(const CObjectPtr& object, long long offset, long long length,
-                                             bool foundWithin)
+                                             bool foundWithin, std::span<const unsigned char> kept)
     : m_file(object ? object->GetFile() : nullptr),
       m_objNumber(object ? object->GetObjNumber() : 0),
       m_genNumber(object ? object->GetGenNumber() : 0),
       m_offset(offset),
       m_length(length),
-      m_bFoundWithin(foundWithin && length > 0) {}
+      m_bFoundWithin(foundWithin && length > 0),
+      m_kept(kept.begin(), kept.end()) {}
 
 IByteStream* CEmbeddedStreamObject::OnGetStream() {
     IByteStream* input = m_file != nullptr ? m_file->GetInputStream() : nullptr;
     if (input == nullptr) return nullptr;
-    const long long start = m_file->GetHeaderOffset() + m_offset;
-    IByteStream* window = m_bFoundWithin ? new ZAZ::CEmbeddedStream(input, start, m_length,
-                                                                    ZAZ::CEmbeddedStream::CFoundWithin{})
-                                         : new ZAZ::CEmbeddedStream(input, start, m_length);
+    IByteStream* window =
+        m_kept.empty() ? NewFileWindow(input)
+                       : new ZAZ::CBufferStream(m_kept.data(), static_cast<unsigned long>(m_kept.size()));
     CSecurityHandler* handler = m_file->GetHandler();
     if (handler == nullptr || !handler->IsAuthenticated() || IsStoredInClear()) return window;
     return handler->CreateDecryptedStream(window, m_objNumber, m_genNumber);
+}
+
+IByteStream* CEmbeddedStreamObject::NewFileWindow(IByteStream* input) const {
+    const long long start = m_file->GetHeaderOffset() + m_offset;
+    if (m_bFoundWithin)
+        return new ZAZ::CEmbeddedStream(input, start, m_length, ZAZ::CEmbeddedStream::CFoundWithin{});
+    return new ZAZ::CEmbeddedStream(input, start, m_length);
 }
 
 bool CEmbeddedStreamObject::IsStoredInClear() const {

@@ -20,7 +20,9 @@
 // when there is a sink filter, else straight into the target.
 #pragma once
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "zidive/object/pdfobject.h"
 
@@ -49,9 +51,11 @@ public:
     // empty pointer) and the range; keeps no reference to object. With
     // foundWithin the range was read in the file (its end followed by the
     // keyword that closes it), so that its windows need not be cut to the
-    // file's length.
+    // file's length. kept, when not empty, are the range's bytes as the file
+    // holds them (length of them), copied: windows read them instead of the
+    // file.
     CEmbeddedStreamObject(const CObjectPtr& object, long long offset, long long length,
-                          bool foundWithin = false);
+                          bool foundWithin = false, std::span<const unsigned char> kept = {});
 
     TObjectType OnGetType() const override { return eStream; }
     bool OnIsStream() override { return true; }
@@ -69,6 +73,8 @@ public:
 private:
     // Whether the object's data are not encrypted although the file is.
     bool IsStoredInClear() const;
+    // A new window on input's bytes of the range.
+    IByteStream* NewFileWindow(IByteStream* input) const;
 
     CFile* m_file;
     // The identity whose key decrypts the data.
@@ -77,6 +83,7 @@ private:
     long long m_offset;
     long long m_length;
     bool m_bFoundWithin;
+    std::vector<unsigned char> m_kept;
 };
 
 class CFileStreamObject : public CObject {
