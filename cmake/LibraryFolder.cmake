@@ -16,9 +16,12 @@ endfunction()
 
 # A build that runs only the tests whose names match a pattern (the tsan
 # preset) compiles only the test sources that hold such a name: those whose
-# text matches CVRN_TEST_SOURCES_NAMING, a pattern of the words the test
-# names are picked by. A test's name is written in its source, so every test
-# that can match is built; an empty pattern keeps every source.
+# TEST, TEST_F or TYPED_TEST lines (suite and test, however they wrap) match
+# CVRN_TEST_SOURCES_NAMING, a pattern of the words the test names are picked
+# by. A value-parameterized test is named by its instantiation and its
+# parameters, written anywhere, so a source with one (or with a TEST_P whose
+# instantiation is elsewhere) is kept when any of its text matches. Every
+# test that can match is built; an empty pattern keeps every source.
 function(cvrn_keep_sources_naming list_name)
   if(NOT CVRN_TEST_SOURCES_NAMING)
     return()
@@ -27,8 +30,11 @@ function(cvrn_keep_sources_naming list_name)
   # A source edited to hold such a test joins the build at once.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${${list_name}})
   foreach(source IN LISTS ${list_name})
-    file(STRINGS ${source} naming REGEX "${CVRN_TEST_SOURCES_NAMING}" LIMIT_COUNT 1)
-    if(naming)
+    file(READ ${source} naming)
+    if(NOT naming MATCHES "_P\\(")
+      string(REGEX MATCHALL "(TEST|TEST_F|TYPED_TEST)\\([^)]*\\)" naming "${naming}")
+    endif()
+    if(naming MATCHES "${CVRN_TEST_SOURCES_NAMING}")
       list(APPEND kept ${source})
     endif()
   endforeach()
