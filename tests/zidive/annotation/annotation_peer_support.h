@@ -193,17 +193,6 @@ inline std::string SavedAsRewrite(const std::string& bytes) {
     return Testing::ReadAll(output.Get());
 }
 
-inline std::vector<fs::path> PdfFiles(const fs::path& folder) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const fs::path& path = entry.path();
-        if (path.extension() == ".pdf" && path.string().find("/fuzz/") == std::string::npos)
-            files.push_back(path);
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 inline bool HasPeers() {
     return Testing::HasPython("pikepdf") && Testing::Succeeds("qpdf --version") &&
            Testing::Succeeds("pdftoppm -v");

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -134,17 +133,6 @@ inline std::string OurListing(const std::string& bytes, std::string* qpdfView = 
     }
     document.Close();
     return listing;
-}
-
-inline std::vector<fs::path> PdfFiles(const fs::path& folder) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const fs::path& path = entry.path();
-        if (path.extension() == ".pdf" && path.string().find("/fuzz/") == std::string::npos)
-            files.push_back(path);
-    }
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 inline bool HasPeers() {

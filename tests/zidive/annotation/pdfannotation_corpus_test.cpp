@@ -12,6 +12,7 @@
 
 #include "annotation_peer_support.h"
 #include "file_shares.h"
+#include "pdf_file_list.h"
 
 namespace PDF {
 namespace {
@@ -19,9 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using AnnotationPeer::CompareFiles;
 using AnnotationPeer::HasPeers;
-using AnnotationPeer::PdfFiles;
 using AnnotationPeer::Python;
 using AnnotationPeer::WorkFolder;
+using Testing::PdfFilesIn;
 
 // The files of tests/data in shares that the test shards run side by side,
 // each holding a file with annotations.
@@ -31,7 +32,7 @@ TEST_P(AnnotationPeerFiles, AnnotationsReadAndStoreAsPikepdfReadsThem) {
     if (!HasPeers()) GTEST_SKIP() << "qpdf, poppler-utils or pikepdf missing";
     const fs::path folder = WorkFolder("annotation-peers");
     int compared = 0, annotations = 0;
-    EXPECT_EQ(CompareFiles(Testing::ShareOf(PdfFiles(CVRN_TEST_DATA_DIR), GetParam()), folder, compared,
+    EXPECT_EQ(CompareFiles(Testing::ShareOf(PdfFilesIn(CVRN_TEST_DATA_DIR), GetParam()), folder, compared,
                            annotations),
               "");
     RecordProperty("files", compared);
@@ -49,7 +50,7 @@ TEST(AnnotationPeers, LargerSetReadsAndStoresAsPikepdfReadsIt) {
     if (!HasPeers()) GTEST_SKIP() << "qpdf, poppler-utils or pikepdf missing";
     const fs::path folder = WorkFolder("annotation-corpus");
     int compared = 0, annotations = 0;
-    EXPECT_EQ(CompareFiles(PdfFiles(corpus), folder, compared, annotations), "");
+    EXPECT_EQ(CompareFiles(PdfFilesIn(corpus), folder, compared, annotations), "");
     RecordProperty("files", compared);
     RecordProperty("annotations", annotations);
     std::printf("%d files with %d annotations compared\n", compared, annotations);

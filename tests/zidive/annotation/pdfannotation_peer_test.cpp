@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 
 using AnnotationPeer::CompareFiles;
 using AnnotationPeer::HasPeers;
-using AnnotationPeer::PdfFiles;
 using AnnotationPeer::Python;
 using AnnotationPeer::WorkFolder;
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "navigation_peer_support.h"
+#include "pdf_file_list.h"
 #include "tool_support.h"
 
 namespace PDF {
@@ -23,16 +24,16 @@ namespace {
 namespace fs = std::filesystem;
 using NavigationPeer::CompareFiles;
 using NavigationPeer::HasPeers;
-using NavigationPeer::PdfFiles;
 using NavigationPeer::Python;
 using NavigationPeer::Utf8;
 using NavigationPeer::WorkFolder;
+using Testing::PdfFilesIn;
 
 TEST(NavigationPeers, LinksAndOutlinesReadAsPikepdfAndQpdfReadThem) {
     if (!HasPeers()) GTEST_SKIP() << "qpdf or pikepdf missing";
     const fs::path folder = WorkFolder("navigation-peers");
     Python("make '" + folder.string() + "'");
-    std::vector<fs::path> files = PdfFiles(CVRN_TEST_DATA_DIR);
+    std::vector<fs::path> files = PdfFilesIn(CVRN_TEST_DATA_DIR);
     files.push_back(folder / "nav.pdf");
     int compared = 0, links = 0, items = 0;
     EXPECT_EQ(CompareFiles(files, compared, links, items), "");
@@ -47,7 +48,7 @@ TEST(NavigationPeers, LargerSetReadsAsPikepdfAndQpdfReadIt) {
     if (corpus == nullptr || *corpus == 0) GTEST_SKIP() << "CVRN_PDF_CORPUS names no folder";
     if (!HasPeers()) GTEST_SKIP() << "qpdf or pikepdf missing";
     int compared = 0, links = 0, items = 0;
-    EXPECT_EQ(CompareFiles(PdfFiles(corpus), compared, links, items), "");
+    EXPECT_EQ(CompareFiles(PdfFilesIn(corpus), compared, links, items), "");
     std::printf("%d files with %d links and %d outline items compared\n", compared, links, items);
 }
 
@@ -112,10 +113,10 @@ TEST(NavigationPeers, NamedDestinationsAndUrlsAsPopplerShowsThem) {
         GTEST_SKIP() << "pikepdf or poppler-utils missing";
     const fs::path folder = WorkFolder("navigation-poppler");
     Python("make '" + folder.string() + "'");
-    std::vector<fs::path> files = PdfFiles(CVRN_TEST_DATA_DIR);
+    std::vector<fs::path> files = PdfFilesIn(CVRN_TEST_DATA_DIR);
     files.push_back(folder / "nav.pdf");
     if (const char* corpus = std::getenv("CVRN_PDF_CORPUS"); corpus != nullptr && *corpus != 0)
-        for (const fs::path& file : PdfFiles(corpus)) files.push_back(file);
+        for (const fs::path& file : PdfFilesIn(corpus)) files.push_back(file);
     std::string findings;
     int names = 0;
     for (const fs::path& file : files) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf_file_list.h"
 #include "python_support.h"
 #include "radeze/bsefilestream.h"
 #include "stream_support.h"
@@ -25,15 +26,11 @@ namespace fs = std::filesystem;
 inline const fs::path kData = CVRN_TEST_DATA_DIR;
 
 inline std::vector<fs::path> PdfFiles() {
-    std::vector<fs::path> files;
-    const auto collect = [&](const fs::path& folder) {
-        for (const auto& item : fs::recursive_directory_iterator(folder))
-            if (item.path().extension() == ".pdf" && item.path().string().find("/fuzz/") == std::string::npos)
-                files.push_back(item.path());
-    };
-    collect(kData);
-    if (const char* corpus = std::getenv("CVRN_PDF_CORPUS"); corpus != nullptr && *corpus != '\0')
-        collect(corpus);
+    std::vector<fs::path> files = Testing::PdfFilesIn(kData);
+    if (const char* corpus = std::getenv("CVRN_PDF_CORPUS"); corpus != nullptr && *corpus != '\0') {
+        const std::vector<fs::path> more = Testing::PdfFilesIn(corpus);
+        files.insert(files.end(), more.begin(), more.end());
+    }
     return files;
 }
 

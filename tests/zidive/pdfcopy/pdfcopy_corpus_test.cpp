@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "copier_support.h"
+#include "pdf_file_list.h"
 #include "python_support.h"
 #include "tool_support.h"
 
@@ -22,17 +22,6 @@ namespace PDF {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<fs::path> PdfFiles(const fs::path& folder) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const fs::path& path = entry.path();
-        if (path.extension() == ".pdf" && path.string().find("/fuzz/") == std::string::npos)
-            files.push_back(path);
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 // Copies each file that opens (encrypted fixtures with their user password
 // "user") into folder and has compare.py look at the pairs; gives its
@@ -77,7 +66,7 @@ fs::path WorkFolder(const char* name) {
 
 TEST(DocumentCopierPeers, FilesOfTheTestsCopyAsThePeersReadThem) {
     if (!HasPeers()) GTEST_SKIP() << "qpdf, poppler-utils, mupdf-tools, pikepdf or numpy missing";
-    const std::vector<fs::path> files = PdfFiles(CVRN_TEST_DATA_DIR);
+    const std::vector<fs::path> files = Testing::PdfFilesIn(CVRN_TEST_DATA_DIR);
     const fs::path folder = WorkFolder("copier-peers");
     int copied = 0;
     EXPECT_EQ(CopyAndCompare(files, folder, copied), "");
@@ -92,7 +81,7 @@ TEST(DocumentCopierPeers, LargerSetCopiesAsThePeersReadIt) {
     const char* corpus = std::getenv("CVRN_PDF_CORPUS");
     if (corpus == nullptr || *corpus == 0) GTEST_SKIP() << "CVRN_PDF_CORPUS names no folder";
     if (!HasPeers()) GTEST_SKIP() << "qpdf, poppler-utils, mupdf-tools, pikepdf or numpy missing";
-    const std::vector<fs::path> files = PdfFiles(corpus);
+    const std::vector<fs::path> files = Testing::PdfFilesIn(corpus);
     const fs::path folder = WorkFolder("copier-corpus");
     int copied = 0;
     EXPECT_EQ(CopyAndCompare(files, folder, copied), "");

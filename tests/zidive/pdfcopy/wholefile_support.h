@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf_file_list.h"
 #include "pdfcopy/copier_support.h"
 #include "python_support.h"
 #include "tool_support.h"
@@ -169,16 +170,12 @@ inline bool HasWholeFileTools() {
 
 // The PDF files of folder and below, but the kept fuzz inputs and the forms.
 inline std::vector<std::filesystem::path> PdfFilesUnder(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        const std::filesystem::path& path = entry.path();
-        if (path.extension() != ".pdf" || path.string().find("/fuzz/") != std::string::npos) continue;
-        // The forms draw text in the widgets the host word leaves out; the
-        // form-field tests compare their copies.
-        if (path.parent_path().filename() == "splmrgforms") continue;
-        files.push_back(path);
-    }
-    std::sort(files.begin(), files.end());
+    std::vector<std::filesystem::path> files = PdfFilesIn(folder);
+    // The forms draw text in the widgets the host word leaves out; the
+    // form-field tests compare their copies.
+    std::erase_if(files, [](const std::filesystem::path& path) {
+        return path.parent_path().filename() == "splmrgforms";
+    });
     return files;
 }
 
