@@ -5,7 +5,7 @@
 # -list and the visible paths' fills and strokes against mutool trace, page
 # by page (OUT/report.txt lists the pages that differ); a manual page copied
 # element by element onto two pages renders as the page does, with its
-# fonts shared once, the documents compared JOBS at a time. SCRIPTS is
+# fonts shared once, pdfimages' lists kept in ANSWERS, the documents compared JOBS at a time. SCRIPTS is
 # tests/native.
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
@@ -13,6 +13,8 @@ set(PYTHON /usr/bin/python3)
 set(CHECK ${SCRIPTS}/check_extract.py)
 
 include(${CMAKE_CURRENT_LIST_DIR}/check_support.cmake)
+# The peers' answers shared with schema_walk (source_answers.py).
+set(ENV{CVRN_ANSWERS} ${ANSWERS})
 
 expect(fixtures COMMAND ${PYTHON} ${CHECK} fixtures ${OUT})
 expect(checks COMMAND ${PROGRAM} checks ${OUT} ${OUT})

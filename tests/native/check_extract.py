@@ -31,6 +31,8 @@ import subprocess
 import sys
 import tempfile
 
+from source_answers import answer
+
 # ---- fixtures -------------------------------------------------------------------------
 
 def fixtures(out):
@@ -210,7 +212,8 @@ def images_of_pdfimages(path):
     """Per page: "width height bits colour" of every image and stencil mask
     drawn (columns page num type width height color comp bpc ...)."""
     pages = collections.defaultdict(list)
-    for line in run(["pdfimages", "-list", path]).splitlines()[2:]:
+    # schema_walk asks the same of the same files.
+    for line in answer(["pdfimages", "-list", path], path, timeout=600).decode(errors="replace").splitlines()[2:]:
         f = line.split()
         if len(f) < 8 or f[2] not in ("image", "stencil"):
             continue
