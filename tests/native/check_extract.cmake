@@ -5,13 +5,16 @@
 # -list and the visible paths' fills and strokes against mutool trace, page
 # by page (OUT/report.txt lists the pages that differ); a manual page copied
 # element by element onto two pages renders as the page does, with its
-# fonts shared once. SCRIPTS is tests/native.
+# fonts shared once, pdfimages' lists kept in ANSWERS, the documents compared JOBS at a time. SCRIPTS is
+# tests/native.
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 set(PYTHON /usr/bin/python3)
 set(CHECK ${SCRIPTS}/check_extract.py)
 
 include(${CMAKE_CURRENT_LIST_DIR}/check_support.cmake)
+# The peers' answers shared with schema_walk (source_answers.py).
+set(ENV{CVRN_ANSWERS} ${ANSWERS})
 
 expect(fixtures COMMAND ${PYTHON} ${CHECK} fixtures ${OUT})
 expect(checks COMMAND ${PROGRAM} checks ${OUT} ${OUT})
@@ -30,7 +33,7 @@ expect(copy COMMAND ${PROGRAM} copy ${MANUAL} 1 ${OUT}/copy.pdf)
 expect(copy-render COMMAND ${PYTHON} ${CHECK} copy ${MANUAL} 1 ${OUT}/copy.pdf)
 
 include(${SCRIPTS}/document_files.cmake)
-expect(oracles COMMAND ${PYTHON} ${CHECK} oracle ${PROGRAM} ${OUT} ${files} OUTPUT counts)
+expect(oracles COMMAND ${PYTHON} ${CHECK} oracle ${PROGRAM} ${OUT} ${JOBS} ${files} OUTPUT counts)
 string(REGEX MATCH "images-differ ([0-9]+) paths-differ ([0-9]+) unnamed ([0-9]+)" counts "${counts}")
 # Every page's images agree. Paths may differ where mutool draws more than
 # the content's paint operations (pattern cells, Type 3 glyph procedures,

@@ -7,8 +7,9 @@
                                            with the element lists expected,
                                            and OUT/image.tif (the image of
                                            clip_image.pdf) with its size
-  check_extract.py oracle PROGRAM OUT FILE...
-                                           dumps every page of each file in
+  check_extract.py oracle PROGRAM OUT JOBS FILE...
+                                           dumps every page of each file, JOBS
+                                           files at a time, in
                                            ungrouping mode 2 and compares its
                                            images with pdfimages -list and its
                                            visible paths' fills and strokes
@@ -29,6 +30,8 @@ import re
 import subprocess
 import sys
 import tempfile
+
+from source_answers import answer
 
 # ---- fixtures -------------------------------------------------------------------------
 
@@ -209,7 +212,8 @@ def images_of_pdfimages(path):
     """Per page: "width height bits colour" of every image and stencil mask
     drawn (columns page num type width height color comp bpc ...)."""
     pages = collections.defaultdict(list)
-    for line in run(["pdfimages", "-list", path]).splitlines()[2:]:
+    # schema_walk asks the same of the same files.
+    for line in answer(["pdfimages", "-list", path], path, timeout=600).decode(errors="replace").splitlines()[2:]:
         f = line.split()
         if len(f) < 8 or f[2] not in ("image", "stencil"):
             continue
@@ -228,7 +232,11 @@ def paths_of_dump(rows):
     return pages
 
 
-TRACE_TAG = re.compile(r"^\s*<(/?)([a-z_]+)")
+# The tags of mutool's trace that the counts below read, the rest of their
+# line after them: the glyphs and path segments, most of a manual's lines,
+# are left out by the expression rather than one by one.
+TRACE_TAG = re.compile(r"^[^\S\n]*<(/?)(?!(?:g|moveto|lineto|curveto|closepath|span)(?![a-z_]))([a-z_]+)(.*)$",
+                       re.M)
 
 
 def paths_of_trace(path):
@@ -239,11 +247,7 @@ def paths_of_trace(path):
     page = 0
     hidden = 0
     recent = []
-    for line in run(["mutool", "draw", "-F", "trace", "-o", "-", path]).splitlines():
-        m = TRACE_TAG.match(line)
-        if not m or m.group(2) in ("g", "moveto", "lineto", "curveto", "closepath", "span"):
-            continue
-        closing, tag = m.group(1), m.group(2)
+    for closing, tag, rest in TRACE_TAG.findall(run(["mutool", "draw", "-F", "trace", "-o", "-", path])):
         if closing:
             if tag in ("mask", "clip_mask", "tile"):
                 hidden -= 1
@@ -252,7 +256,7 @@ def paths_of_trace(path):
             page += 1
             hidden = 0
         elif tag in ("mask", "clip_mask", "tile"):
-            hidden += 0 if line.rstrip().endswith("/>") else 1
+            hidden += 0 if rest.rstrip().endswith("/>") else 1
         elif tag in ("fill_path", "stroke_path") and hidden == 0:
             side = 0 if tag == "fill_path" else 1
             pages[page][side] += 1
@@ -322,11 +326,11 @@ def check_file(program, path):
     return count, len(image_pages), reasons, details
 
 
-def oracle(program, out, files):
+def oracle(program, out, jobs, files):
     pages = images = 0
     reasons = collections.Counter()
     report = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         for count, differing, why, details in pool.map(lambda f: check_file(program, f), files):
             pages += count
             images += differing
@@ -392,6 +396,6 @@ if __name__ == "__main__":
     elif command == "lists":
         sys.exit(1 if lists(sys.argv[2]) else 0)
     elif command == "oracle":
-        oracle(sys.argv[2], sys.argv[3], sys.argv[4:])
+        oracle(sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5:])
     elif command == "copy":
         sys.exit(0 if copy(sys.argv[2], int(sys.argv[3]), sys.argv[4]) else 1)

@@ -51,7 +51,7 @@ TIMEOUT = 600
 WORD_SHARE = 0.9
 
 CHAR = re.compile(r'<char quad="[^"]*" x="([-0-9.e]+)" y="([-0-9.e]+)"[^>]* c="((?:[^"]|&quot;)*)"')
-PAGE = re.compile(r'<page id="[^"]*" width="([-0-9.e]+)" height="([-0-9.e]+)"')
+PAGE = re.compile(r'id="[^"]*" width="([-0-9.e]+)" height="([-0-9.e]+)"')
 ENTITIES = {"&amp;": "&", "&lt;": "<", "&gt;": ">", "&quot;": '"', "&apos;": "'"}
 
 
@@ -77,80 +77,102 @@ def visible(text):
     return bool(normalised(text))
 
 
-def dump_pages(lines):
-    """The host's pages: (width, height, text, glyphs), glyphs as (x, y,
-    text) from dump, (x, y, text, end x, end y, font size) from words."""
-    page = None
-    for line in lines:
-        kind, _, rest = line.rstrip("\n").partition(" ")
-        if kind == "page":
-            if page is not None:
-                yield page
-            _, width, height = rest.split()
-            page = [float(width), float(height), [], []]
-        elif kind == "f" and page is not None:
-            page[2].append(units_text(rest))
-        elif kind == "g" and page is not None:
-            x, y, field, *advance = rest.split()
-            page[3].append((float(x), float(y), units_text(field), *map(float, advance)))
-    if page is not None:
-        yield page
+# Each page of a listing or of mutool's text is read whole, by regular
+# expressions over its text: a line at a time, a manual of a million glyphs
+# took the interpreter longer than the host and both peers took.
+BLOCK = 1 << 22
+DUMP_PAGE = re.compile(r"\S+ (\S+) (\S+)")
+FRAGMENT = re.compile(r"^f (.*)$", re.M)
+GLYPH = re.compile(r"^g (\S+) (\S+) (\S+)(.*)$", re.M)
 
 
-def stext_pages(lines):
-    """mutool's pages: (width, height, chars), chars as (x, y, c), y down."""
-    page = None
-    for line in lines:
-        if line.startswith("<char "):
-            match = CHAR.match(line) if page is not None else None
-            if match:
-                c = match.group(3)
-                if "&" in c:
-                    for entity, value in ENTITIES.items():
-                        c = c.replace(entity, value)
-                page[2].append((float(match.group(1)), float(match.group(2)), c))
-        elif line.startswith("<page "):
-            if page is not None:
-                yield page
-            match = PAGE.match(line)
-            page = [float(match.group(1)), float(match.group(2)), []] if match else [0, 0, []]
-    if page is not None:
-        yield page
+def page_texts(stream, marker):
+    """The text after each marker up to the next, from a binary stream, a
+    page at a time (what comes before the first marker is left out)."""
+    # The host's first page line starts its output.
+    pending, started = b"\n", False
+    while block := stream.read(BLOCK):
+        parts = (pending + block).split(marker)
+        pending = parts.pop()
+        if parts and not started:
+            started = True
+            del parts[0]
+        for part in parts:
+            yield part.decode("utf-8", errors="replace")
+    if started:
+        yield pending.decode("utf-8", errors="replace")
 
 
-# A cell and the eight around it.
-NEIGHBOURS = sorted(((i, j) for i in (-1, 0, 1) for j in (-1, 0, 1)), key=lambda offset: offset != (0, 0))
+def dump_pages(stream):
+    """The host's pages from its binary output: (width, height, text,
+    glyphs), glyphs as (x, y, text) from dump, (x, y, text, end x, end y,
+    font size) from words."""
+    for page in page_texts(stream, b"\npage "):
+        size = DUMP_PAGE.match(page)
+        texts = [units_text(field) for field in FRAGMENT.findall(page)]
+        glyphs = [(float(x), float(y), units_text(field), *map(float, advance.split()))
+                  for x, y, field, advance in GLYPH.findall(page)]
+        yield [float(size.group(1)), float(size.group(2)), texts, glyphs]
 
 
-class Grid:
-    """Points by the cell of TOLERANCE-wide squares they fall into."""
-
-    def __init__(self, points):
-        self.cells = collections.defaultdict(list)
-        for x, y, _ in points:
-            self.cells[(int(x // TOLERANCE), int(y // TOLERANCE))].append((x, y))
-
-    def near(self, x, y):
-        """Whether a point lies within TOLERANCE of (x, y) on both axes:
-        the cell of (x, y) first, where a glyph's character mostly is."""
-        cx, cy = int(x // TOLERANCE), int(y // TOLERANCE)
-        cells = self.cells
-        for i, j in NEIGHBOURS:
-            for px, py in cells.get((cx + i, cy + j), ()):
-                if abs(px - x) <= TOLERANCE and abs(py - y) <= TOLERANCE:
-                    return True
-        return False
+def printed_pages(read, printed):
+    """The pages of output already read, by dump_pages or stext_pages."""
+    return read(io.BytesIO(printed))
 
 
-def found(grid, glyphs, height):
-    """How many of the glyphs with visible text lie on a character, and how many there are."""
+def stext_pages(stream):
+    """mutool's pages from its binary output: (width, height, chars), chars
+    as (x, y, c), y down."""
+    for page in page_texts(stream, b"<page "):
+        match = PAGE.match(page)
+        chars = []
+        for x, y, c in CHAR.findall(page):
+            if "&" in c:
+                for entity, value in ENTITIES.items():
+                    c = c.replace(entity, value)
+            chars.append((float(x), float(y), c))
+        yield [float(match.group(1)), float(match.group(2)), chars] if match else [0, 0, chars]
+
+
+# The eight cells around a cell.
+AROUND = [(i, j) for i in (-1, 0, 1) for j in (-1, 0, 1) if (i, j) != (0, 0)]
+
+
+def cells_of(chars):
+    """The characters' origins by the cell of TOLERANCE-wide squares they fall into."""
+    cells = {}
+    for x, y, _ in chars:
+        key = (int(x // TOLERANCE), int(y // TOLERANCE))
+        cell = cells.get(key)
+        if cell is None:
+            cells[key] = [(x, y)]
+        else:
+            cell.append((x, y))
+    return cells
+
+
+def found(chars, glyphs, height):
+    """How many of the glyphs with visible text lie on a character (within
+    TOLERANCE of its origin on both axes), and how many there are. The
+    glyph's own cell is looked in first, where its character mostly is;
+    the loop is written out, as it runs once for each of millions of
+    glyphs."""
+    cells = cells_of(chars)
+    near, shows, t = cells.get, visible, TOLERANCE
     hits = total = 0
-    for x, y, text, *_ in glyphs:
-        if not visible(text):
+    for glyph in glyphs:
+        if not shows(glyph[2]):
             continue
         total += 1
-        if grid.near(x, height - y):
-            hits += 1
+        x, y = glyph[0], height - glyph[1]
+        cx, cy = int(x // t), int(y // t)
+        for px, py in near((cx, cy), ()):
+            if abs(px - x) <= t and abs(py - y) <= t:
+                hits += 1
+                break
+        else:
+            if any(abs(px - x) <= t and abs(py - y) <= t for i, j in AROUND for px, py in near((cx + i, cy + j), ())):
+                hits += 1
     return hits, total
 
 
@@ -189,9 +211,13 @@ def kind_of_difference(ours, theirs):
     return "other", shown
 
 
-def run(command):
+def output(command):
     return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=TIMEOUT,
-                          check=False).stdout.decode("utf-8", errors="replace")
+                          check=False).stdout
+
+
+def run(command):
+    return output(command).decode("utf-8", errors="replace")
 
 
 def compare_file(program, path, out):
@@ -210,9 +236,7 @@ def compare_file(program, path, out):
             mutool = subprocess.Popen(["mutool", "draw", "-q", "-F", "stext", "-o", "-", path],
                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             try:
-                return path, compare_pages(io.TextIOWrapper(listing, encoding="ascii", errors="replace"),
-                                           io.TextIOWrapper(mutool.stdout, encoding="utf-8", errors="replace"),
-                                           raw.split("\f"))
+                return path, compare_pages(listing, mutool.stdout, raw.split("\f"))
             finally:
                 mutool.kill()
                 mutool.wait()
@@ -227,7 +251,7 @@ def compare_pages(listing, stext, peer_texts):
         text = normalised("".join(texts))
         peer = normalised(peer_texts[number - 1]) if number <= len(peer_texts) else ""
         kind, shown = (None, "") if text == peer else kind_of_difference(text, peer)
-        hits, total = found(Grid(theirs[2]), glyphs, theirs[1] if theirs[1] else height)
+        hits, total = found(theirs[2], glyphs, theirs[1] if theirs[1] else height)
         pages.append((number, kind, hits, total, shown))
     return pages
 
@@ -339,10 +363,10 @@ def compare_words(program, path):
     """pdftotext's words in a file, how many of them a word of the glyphs
     gives (the same text, its left within 2 pt, its baseline within the
     word's height), and those it does not as (page, word)."""
-    listing = run([program, "words", path]).splitlines()
+    listing = printed_pages(dump_pages, output([program, "words", path]))
     total = found_words = 0
     missed = []
-    for number, (ours, theirs) in enumerate(zip(dump_pages(listing), poppler_words(path)), 1):
+    for number, (ours, theirs) in enumerate(zip(listing, poppler_words(path)), 1):
         height = ours[1]
         mine = glyph_words(ours[3])
         used = set()
@@ -378,14 +402,15 @@ def check_removed(program, path, out):
     target = str(pathlib.Path(out, "removed.pdf"))
     result = subprocess.run([program, "remove", path, target], stdout=subprocess.PIPE, check=False)
     printed = result.stdout.decode()
+    stext = ["mutool", "draw", "-q", "-F", "stext", "-o", "-"]
     if result.returncode != 0:
         print(f"FAIL: {program} remove {path} exited {result.returncode}\n{printed}")
         return False
-    left = next(dump_pages(printed.splitlines()))
-    source = next(stext_pages(run(["mutool", "draw", "-q", "-F", "stext", "-o", "-", path, "1"]).splitlines()))
-    copied = next(stext_pages(run(["mutool", "draw", "-q", "-F", "stext", "-o", "-", target]).splitlines()))
+    left = next(printed_pages(dump_pages, result.stdout))
+    source = next(printed_pages(stext_pages, output(stext + [path, "1"])))
+    copied = next(printed_pages(stext_pages, output(stext + [target])))
     removed = sum(len(normalised(units_text(line[2:]))) for line in printed.splitlines() if line.startswith("r "))
-    hits, total = found(Grid(copied[2]), left[3], copied[1])
+    hits, total = found(copied[2], left[3], copied[1])
     before = sum(len(normalised(c)) for _, _, c in source[2])
     after = sum(len(normalised(c)) for _, _, c in copied[2])
     print(f"{total} glyphs left, {hits} where mutool draws a character of the copied page; "

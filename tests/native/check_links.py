@@ -64,8 +64,10 @@ def name_tree(node, names, depth=0):
         return
     pairs = node.get("/Names")
     if isinstance(pairs, Array):
-        for i in range(0, len(pairs) - 1, 2):
-            names.setdefault(bytes(pairs[i]), pairs[i + 1])
+        # Taken out of the array at once: each index into it costs as much.
+        pairs = list(pairs)
+        for key, value in zip(pairs[0::2], pairs[1::2]):
+            names.setdefault(bytes(key), value)
     for kid in node.get("/Kids") or []:
         name_tree(kid, names, depth + 1)
 
@@ -130,13 +132,19 @@ def numbers(array):
         return []
 
 
-def area(page_space, annot):
+def corners(annot):
+    """The four numbers of the annotation's rectangle, zeros where it has none."""
+    return (numbers(annot.get("/Rect") or []) + [0, 0, 0, 0])[:4]
+
+
+def area(page_space, annot, rect=None):
     """The quadrilaterals as 8 numbers each, in displayed coordinates of the
-    page whose space (navigation.space) is given."""
+    page whose space (navigation.space) is given; rect is corners(annot)
+    when the caller has it."""
     quads = numbers(annot.get("/QuadPoints") or [])
     quads = quads[:len(quads) // 8 * 8]
     if not quads:
-        l, b, r, t = (numbers(annot.get("/Rect") or []) + [0, 0, 0, 0])[:4]
+        l, b, r, t = rect or corners(annot)
         quads = [] if (l, b, r, t) == (0, 0, 0, 0) else [l, b, r, b, r, t, l, t]
     out = []
     for i in range(0, len(quads), 2):
@@ -144,8 +152,8 @@ def area(page_space, annot):
     return out
 
 
-def box(page_space, annot):
-    l, b, r, t = (numbers(annot.get("/Rect") or []) + [0, 0, 0, 0])[:4]
+def box(page_space, annot, rect=None):
+    l, b, r, t = rect or corners(annot)
     x0, y0 = navigation.logical(page_space, l, b)
     x1, y1 = navigation.logical(page_space, r, t)
     return [min(x0, x1), min(y0, y1), max(x0, x1), max(y0, y1)]
@@ -205,10 +213,13 @@ def read(path, lines_path):
                 fail("%s: uri %s, pikepdf %s" % (where, line["uri"], want))
             if isinstance(uri, String) and all(b < 128 for b in bytes(uri)):
                 web.append((number, bytes(uri).decode("ascii")))
-        if not close(line["area"], area(page_space, annot)):
-            fail("%s: area %s, pikepdf %s" % (where, line["area"], area(page_space, annot)))
-        if not close(line["box"], box(page_space, annot)):
-            fail("%s: box %s, pikepdf %s" % (where, line["box"], box(page_space, annot)))
+        # A manual's tens of thousands of links: each number pikepdf gives
+        # costs more than the comparison.
+        rect = corners(annot)
+        if not close(line["area"], area(page_space, annot, rect)):
+            fail("%s: area %s, pikepdf %s" % (where, line["area"], area(page_space, annot, rect)))
+        if not close(line["box"], box(page_space, annot, rect)):
+            fail("%s: box %s, pikepdf %s" % (where, line["box"], box(page_space, annot, rect)))
         flags = int(annot.get("/F", 0)) if isinstance(annot.get("/F"), int) else 0
         if (line["hidden"], line["noprint"]) != (str(flags >> 1 & 1), str(0 if flags & 4 else 1)):
             fail("%s: flags %s %s, F %d" % (where, line["hidden"], line["noprint"], flags))

@@ -5,7 +5,7 @@
 # and the signed files make_signed.py writes: the objects
 # the walk types from the catalog are those pikepdf classifies, pages as
 # pdf.pages lists them. PROGRAM, SCRIPTS, DATA, OUT; PART, SHARD and SHARDS
-# as check_support.cmake says.
+# as check_support.cmake says; ANSWERS keeps pdfimages' lists.
 # Debian's interpreter, which has pikepdf.
 set(Python3_EXECUTABLE /usr/bin/python3)
 set(script ${SCRIPTS}/check_schema_walk.py)
@@ -13,6 +13,8 @@ file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 
 include(${CMAKE_CURRENT_LIST_DIR}/check_support.cmake)
+# The peers' answers shared with c_api_extract (source_answers.py).
+set(ENV{CVRN_ANSWERS} ${ANSWERS})
 
 if(documents_part)
   include(${CMAKE_CURRENT_LIST_DIR}/document_files.cmake)

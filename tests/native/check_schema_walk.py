@@ -30,6 +30,7 @@ import sys
 
 import pikepdf
 from pikepdf import Array, Dictionary, Name, Stream
+from source_answers import answer
 
 DEVICE = {"/DeviceGray", "/G", "/DeviceRGB", "/RGB", "/DeviceCMYK", "/CMYK"}
 FAMILIES = [
@@ -807,7 +808,8 @@ def pdfimages_disagreements(path, pdf, contexts, expected):
         # No row could be checked: pdfimages, which reads every page's
         # content, is left unasked on the files of text alone.
         return [], 0
-    listed = subprocess.run(["pdfimages", "-list", path], capture_output=True, text=True).stdout.splitlines()
+    # c_api_extract asks the same of the same files.
+    listed = answer(["pdfimages", "-list", path], path).decode(errors="replace").splitlines()
     failures = []
     checked = 0
     for line in listed[2:]:
