@@ -109,7 +109,8 @@ struct TQpdfCheck {
 };
 
 inline TQpdfCheck QpdfCheck(const std::string& path) {
-    std::istringstream listed(Testing::Output("qpdf --check '" + path + "' 2>&1; echo \"exit $?\""));
+    // The status on a line of its own, after a last line without its end.
+    std::istringstream listed(Testing::Output("qpdf --check '" + path + "' 2>&1; printf '\\nexit %d\\n' $?"));
     TQpdfCheck check;
     std::string last;
     for (std::string line; std::getline(listed, line); last = line) {
