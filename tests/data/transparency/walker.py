@@ -14,6 +14,11 @@ appearance streams of its annotations, not its own Group. Objects met again
 add nothing.
 
 Usage: walker.py FILE.pdf
+       walker.py --each FILE.pdf...
+With --each, several files are walked by one process (the start of an
+interpreter with pikepdf costs more than the walk of a small file): for each
+file a line with the count of lines that follow for it, then its lines, as
+far as it was walked.
 """
 import sys
 
@@ -161,11 +166,29 @@ class Walk:
         return False
 
 
+def walk(name, answers):
+    with pikepdf.open(name) as pdf:
+        for page in pdf.pages:
+            answers.append(1 if Walk().page(page.obj) else 0)
+
+
 def main():
     sys.setrecursionlimit(20000)
-    with pikepdf.open(sys.argv[1]) as pdf:
-        for page in pdf.pages:
-            print(1 if Walk().page(page.obj) else 0)
+    if sys.argv[1] != '--each':
+        answers = []
+        try:
+            walk(sys.argv[1], answers)
+        finally:
+            print(''.join('%d\n' % answer for answer in answers), end='')
+        return
+    for name in sys.argv[2:]:
+        answers = []
+        try:
+            walk(name, answers)
+        except Exception:
+            pass  # the answers as far as the walk went, as a run on the file alone prints
+        print(len(answers))
+        print(''.join('%d\n' % answer for answer in answers), end='', flush=True)
 
 
 if __name__ == '__main__':

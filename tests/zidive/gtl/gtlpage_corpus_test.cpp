@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "file_shares.h"
 #include "gtl/gtl_support.h"
 #include "pdfcopy/wholefile_support.h"
 
@@ -30,21 +31,32 @@ std::optional<std::string> AssembledCopy(const std::string& bytes, unsigned flag
     return assembly.Close();
 }
 
-TEST(GtlPagePeers, EveryDataFileCopiesAsItIs) {
+// The files in shares that the test shards run side by side.
+class GtlPagePeers : public ::testing::TestWithParam<PDF::Testing::TShare> {};
+
+TEST_P(GtlPagePeers, EveryDataFileCopiesAsItIs) {
     if (!PDF::Testing::HasWholeFileTools()) GTEST_SKIP() << "needs pikepdf, poppler-utils and qpdf";
-    for (const std::filesystem::path& path : PDF::Testing::PdfFilesUnder(CVRN_TEST_DATA_DIR)) {
-        if (!PDF::Testing::Succeeds("qpdf --check '" + path.string() + "' >/dev/null 2>&1")) continue;
-        PDF::Testing::ExpectCopiedAsItIs(path, kHostWord, AssembledCopy);
-    }
+    PDF::Testing::CBareCopies bare;
+    for (const std::filesystem::path& path :
+         PDF::Testing::ShareOf(PDF::Testing::PdfFilesUnder(CVRN_TEST_DATA_DIR), GetParam()))
+        if (PDF::Testing::QpdfPasses(path))
+            PDF::Testing::ExpectCopiedAsItIs(path, kHostWord, AssembledCopy, bare);
+    bare.ExpectNoPageContent();
 }
 
-TEST(GtlPagePeers, LargerSetCopiesAsItIs) {
+TEST_P(GtlPagePeers, LargerSetCopiesAsItIs) {
     const char* corpus = std::getenv("CVRN_PDF_CORPUS");
     if (corpus == nullptr || *corpus == 0) GTEST_SKIP() << "CVRN_PDF_CORPUS names no folder";
     if (!PDF::Testing::HasWholeFileTools()) GTEST_SKIP() << "needs pikepdf, poppler-utils and qpdf";
-    for (const std::filesystem::path& path : PDF::Testing::PdfFilesUnder(corpus))
-        PDF::Testing::ExpectCopiedAsItIs(path, kHostWord, AssembledCopy);
+    PDF::Testing::CBareCopies bare;
+    for (const std::filesystem::path& path :
+         PDF::Testing::ShareOf(PDF::Testing::PdfFilesUnder(corpus), GetParam()))
+        PDF::Testing::ExpectCopiedAsItIs(path, kHostWord, AssembledCopy, bare);
+    bare.ExpectNoPageContent();
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, GtlPagePeers, ::testing::ValuesIn(PDF::Testing::Shares(12)),
+                         PDF::Testing::ShareName);
 
 }  // namespace
 }  // namespace PDF::GTL

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,24 @@ inline std::string WalkerAnswers(const fs::path& path) {
     return Testing::Output(std::string(Testing::kPython) + " " +
                            Quoted(kData / "transparency" / "walker.py") + " " + Quoted(path) +
                            " 2>/dev/null");
+}
+
+// The walker's answers on each of files, walked by one process; fewer
+// entries than files when the walker stopped before the end.
+inline std::vector<std::string> WalkerAnswersOfEach(const std::vector<fs::path>& files) {
+    std::string command =
+        std::string(Testing::kPython) + " " + Quoted(kData / "transparency" / "walker.py") + " --each";
+    for (const fs::path& path : files) command += " " + Quoted(path);
+    std::istringstream output(Testing::Output(command + " 2>/dev/null"));
+    std::vector<std::string> answers;
+    for (std::string count; std::getline(output, count);) {
+        std::string lines;
+        std::string line;
+        for (int left = std::atoi(count.c_str()); left > 0 && std::getline(output, line); --left)
+            lines += line + "\n";
+        answers.push_back(lines);
+    }
+    return answers;
 }
 
 }  // namespace PDF::CopyInputs

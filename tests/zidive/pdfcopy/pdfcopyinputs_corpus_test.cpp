@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "copyinputs_support.h"
 #include "python_support.h"
@@ -21,7 +22,7 @@ using CopyInputs::kData;
 using CopyInputs::LibraryAnswers;
 using CopyInputs::PdfFiles;
 using CopyInputs::QpdfReads;
-using CopyInputs::WalkerAnswers;
+using CopyInputs::WalkerAnswersOfEach;
 
 TEST(PdfCopyInputsTest, FilesOpenAsInputsExactlyWhenQpdfReadsThem) {
     if (!Testing::Succeeds("qpdf --version")) GTEST_SKIP() << "needs qpdf";
@@ -37,14 +38,18 @@ TEST(PdfCopyInputsTest, FilesOpenAsInputsExactlyWhenQpdfReadsThem) {
 
 TEST(PdfCopyInputsTest, TransparencyOfEveryPageAgreesWithAnIndependentWalker) {
     if (!Testing::HasPython("pikepdf")) GTEST_SKIP() << "needs python3-pikepdf";
+    std::vector<fs::path> opened;
+    for (const fs::path& path : PdfFiles())
+        if (COpenedInput(path).opened) opened.push_back(path);
+    const std::vector<std::string> walked = WalkerAnswersOfEach(opened);
+    ASSERT_EQ(walked.size(), opened.size()) << "the walker stopped early";
     int pages = 0;
-    for (const fs::path& path : PdfFiles()) {
-        COpenedInput input(path);
-        if (!input.opened) continue;
-        const std::string walker = WalkerAnswers(path);
+    for (std::size_t at = 0; at < opened.size(); ++at) {
         // The walker answers nothing for files pikepdf cannot open.
-        if (walker.empty()) continue;
-        EXPECT_EQ(LibraryAnswers(*input.document), walker) << path;
+        if (walked[at].empty()) continue;
+        COpenedInput input(opened[at]);
+        ASSERT_TRUE(input.opened) << opened[at];
+        EXPECT_EQ(LibraryAnswers(*input.document), walked[at]) << opened[at];
         pages += input.document->GetPageCount();
     }
     EXPECT_GT(pages, 100);

@@ -40,11 +40,11 @@ class SplMrgPagesFiles : public ::testing::TestWithParam<Testing::TShare> {};
 
 TEST_P(SplMrgPagesFiles, EveryDataFileCopiesAsItIs) {
     if (!Testing::HasWholeFileTools()) GTEST_SKIP() << "needs pikepdf, poppler-utils and qpdf";
+    Testing::CBareCopies bare;
     for (const std::filesystem::path& path :
-         Testing::ShareOf(Testing::PdfFilesUnder(CVRN_TEST_DATA_DIR), GetParam())) {
-        if (!Testing::Succeeds("qpdf --check '" + path.string() + "' >/dev/null 2>&1")) continue;
-        Testing::ExpectCopiedAsItIs(path, kHostWord, RangeCopy);
-    }
+         Testing::ShareOf(Testing::PdfFilesUnder(CVRN_TEST_DATA_DIR), GetParam()))
+        if (Testing::QpdfPasses(path)) Testing::ExpectCopiedAsItIs(path, kHostWord, RangeCopy, bare);
+    bare.ExpectNoPageContent();
 }
 
 TEST_P(SplMrgPagesFiles, EveryManualCopiesAsItIs) {
@@ -53,8 +53,10 @@ TEST_P(SplMrgPagesFiles, EveryManualCopiesAsItIs) {
     std::vector<std::filesystem::path> manuals;
     for (const auto& entry : std::filesystem::directory_iterator(kManuals))
         if (entry.path().extension() == ".pdf") manuals.push_back(entry.path());
+    Testing::CBareCopies bare;
     for (const std::filesystem::path& manual : Testing::ShareOf(manuals, GetParam()))
-        Testing::ExpectCopiedAsItIs(manual, kHostWord, RangeCopy);
+        Testing::ExpectCopiedAsItIs(manual, kHostWord, RangeCopy, bare);
+    bare.ExpectNoPageContent();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shares, SplMrgPagesFiles, ::testing::ValuesIn(Testing::Shares(12)),

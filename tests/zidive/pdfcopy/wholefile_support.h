@@ -3,7 +3,9 @@
 // boxes and pdftoppm's drawings, and copied once more without page content.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,12 +31,18 @@ namespace PDF::Testing {
 // copy fails.
 using TPageCopy = std::function<std::optional<std::string>(const std::string& bytes, unsigned flags)>;
 
-// A scratch folder of one file's checks, removed at their end.
+// A scratch folder of the process (of one file's checks unless named
+// otherwise), removed at its end.
 struct CFolder {
-    CFolder() { std::filesystem::create_directories(path); }
+    explicit CFolder(const std::string& kind = "all")
+        : path(std::filesystem::temp_directory_path() /
+               ("cvrn-pages-" + kind + "-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(path);
+    }
     ~CFolder() { std::filesystem::remove_all(path); }
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("cvrn-pages-all-" + std::to_string(getpid()));
+    CFolder(const CFolder&) = delete;
+    CFolder& operator=(const CFolder&) = delete;
+    std::filesystem::path path;
 };
 
 // The pages first to last of path (all pages when last is 0) drawn at 72 dpi
@@ -94,11 +102,24 @@ inline std::string Boxes(const std::string& path) {
     return boxes;
 }
 
-// The errors and warnings qpdf --check reports.
-inline int QpdfErrors(const std::string& path) {
-    const std::string found =
-        Testing::Output("qpdf --check '" + path + "' 2>&1 | grep -c -E '^(WARNING|ERROR|qpdf: [^o])'");
-    return std::atoi(found.c_str());
+// What qpdf --check finds: whether it exits with 0, and the errors and
+// warnings it reports, from one run.
+struct TQpdfCheck {
+    bool passes = false;
+    int errors = 0;
+};
+
+inline TQpdfCheck QpdfCheck(const std::string& path) {
+    // The status on a line of its own, after a last line without its end.
+    std::istringstream listed(Testing::Output("qpdf --check '" + path + "' 2>&1; printf '\\nexit %d\\n' $?"));
+    TQpdfCheck check;
+    std::string last;
+    for (std::string line; std::getline(listed, line); last = line) {
+        const bool toolError = line.rfind("qpdf: ", 0) == 0 && line.size() > 6 && line[6] != 'o';
+        check.errors += line.rfind("WARNING", 0) == 0 || line.rfind("ERROR", 0) == 0 || toolError;
+    }
+    check.passes = last == "exit 0";
+    return check;
 }
 
 inline int PageCount(const std::string& path) {
@@ -107,15 +128,77 @@ inline int PageCount(const std::string& path) {
     return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 7);
 }
 
+// What the tools answer on a source file, to compare its copies with.
+struct TSourceAnswers {
+    TQpdfCheck check;
+    int fonts = 0;
+    int pages = 0;
+    std::string boxes;
+    std::string text;
+};
+
+inline TSourceAnswers AskTools(const std::string& path) {
+    return {QpdfCheck(path), FontCount(path), PageCount(path), Boxes(path),
+            Testing::Output("pdftotext -q '" + path + "' -")};
+}
+
+inline std::string Kept(const TSourceAnswers& answers) {
+    std::ostringstream kept;
+    kept << answers.check.passes << ' ' << answers.check.errors << ' ' << answers.fonts << ' '
+         << answers.pages << ' ' << answers.boxes.size() << ' ' << answers.text.size() << '\n'
+         << answers.boxes << answers.text;
+    return kept.str();
+}
+
+inline TSourceAnswers FromKept(const std::string& kept) {
+    std::istringstream in(kept);
+    TSourceAnswers answers;
+    std::size_t boxes = 0, text = 0;
+    in >> answers.check.passes >> answers.check.errors >> answers.fonts >> answers.pages >> boxes >> text;
+    in.get();
+    answers.boxes.resize(boxes);
+    answers.text.resize(text);
+    in.read(answers.boxes.data(), static_cast<std::streamsize>(boxes));
+    in.read(answers.text.data(), static_cast<std::streamsize>(text));
+    return answers;
+}
+
+// The tools' answers on source. The files of the test data are copied by
+// several copiers' cases: with CVRN_PEER_ANSWERS, the folder that CTest
+// empties before each run, the first case to come asks the tools and keeps
+// their answers there (the others wait on its lock), keyed by the file's
+// path and size, which a run does not change.
+inline TSourceAnswers SourceAnswers(const std::filesystem::path& source) {
+    const char* folder = std::getenv("CVRN_PEER_ANSWERS");
+    if (folder == nullptr || *folder == 0) return AskTools(source.string());
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path absolute = std::filesystem::absolute(source);
+    std::ostringstream key;
+    key << "pages-" << std::hex << std::hash<std::string>{}(absolute.string()) << "-"
+        << std::filesystem::file_size(source);
+    const std::filesystem::path entry = std::filesystem::path(folder) / key.str();
+    const int lock = open((entry.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    if (lock >= 0) flock(lock, LOCK_EX);
+    if (!std::filesystem::exists(entry)) {
+        // Written whole under another name: a case stopped while writing
+        // leaves no entry that others would take as complete.
+        const std::filesystem::path partial = entry.string() + ".partial";
+        std::ofstream(partial, std::ios::binary) << Kept(AskTools(source.string()));
+        std::filesystem::rename(partial, entry);
+    }
+    if (lock >= 0) close(lock);
+    return FromKept(ReadFileBytes(entry));
+}
+
 // A thousand-page manual drawn whole takes a gigabyte of pixels per file, and
 // several such checks run at once; pages are drawn and compared a batch at a
 // time so that a full scratch disk cannot cut the last pages short.
 inline constexpr int kPagesDrawnAtOnce = 40;
 
-// Each page of out drawn as its page of in, within 5 thousandths of pixels.
-inline void ExpectDrawnAlike(const std::string& out, const std::string& in,
+// Each page of out drawn as its page of in, which has pages, within 5
+// thousandths of pixels.
+inline void ExpectDrawnAlike(const std::string& out, const std::string& in, int pages,
                              const std::filesystem::path& folder) {
-    const int pages = PageCount(in);
     ASSERT_EQ(PageCount(out), pages);
     for (int first = 1; first <= pages; first += kPagesDrawnAtOnce) {
         const int last = std::min(pages, first + kPagesDrawnAtOnce - 1);
@@ -132,16 +215,50 @@ inline void ExpectDrawnAlike(const std::string& out, const std::string& in,
     }
 }
 
+// The pages with content of each copy 0.pdf, 1.pdf ... of a folder, a line
+// for each.
 inline constexpr const char* kContentsScript = R"(
 import sys, pikepdf
-pdf = pikepdf.open(sys.argv[1])
-print(sum('/Contents' in page.obj for page in pdf.pages))
+for index in range(int(sys.argv[2])):
+    try:
+        with pikepdf.open('%s/%d.pdf' % (sys.argv[1], index)) as pdf:
+            print(sum('/Contents' in page.obj for page in pdf.pages))
+    except Exception as error:
+        print('unreadable:', str(error).replace('\n', ' '))
 )";
 
+// The copies without page content of a case's files, read at the case's end
+// by one pikepdf process: the start of an interpreter that imports pikepdf
+// took more processor time than the other checks of a small file together.
+class CBareCopies {
+public:
+    void Add(const std::string& source, const std::string& bytes) {
+        std::ofstream(m_folder.path / (std::to_string(m_sources.size()) + ".pdf"), std::ios::binary) << bytes;
+        m_sources.push_back(source);
+    }
+
+    // No page of any copy has content.
+    void ExpectNoPageContent() const {
+        if (m_sources.empty()) return;
+        std::istringstream counts(Testing::RunPython(
+            kContentsScript, "'" + m_folder.path.string() + "' " + std::to_string(m_sources.size())));
+        for (const std::string& source : m_sources) {
+            std::string count;
+            std::getline(counts, count);
+            EXPECT_EQ(count, "0") << source;
+        }
+    }
+
+private:
+    CFolder m_folder{"bare"};
+    std::vector<std::string> m_sources;
+};
+
 // Copies every page of source with flags, closes the copy and compares it
-// with the source by the five tools; with eSkipPageContent added, no page
-// has content.
-inline void ExpectCopiedAsItIs(const std::filesystem::path& source, unsigned flags, const TPageCopy& copy) {
+// with the source by the five tools; copies it once more with
+// eSkipPageContent added, for bare to check that no page has content.
+inline void ExpectCopiedAsItIs(const std::filesystem::path& source, unsigned flags, const TPageCopy& copy,
+                               CBareCopies& bare) {
     SCOPED_TRACE(source.string());
     const CFolder folder;
     const std::string bytes = ReadFileBytes(source);
@@ -151,16 +268,20 @@ inline void ExpectCopiedAsItIs(const std::filesystem::path& source, unsigned fla
     ASSERT_FALSE(copied.empty());
     const std::string in = source.string(), out = (folder.path / "copy.pdf").string();
     std::ofstream(out, std::ios::binary) << copied;
-    EXPECT_LE(QpdfErrors(out), QpdfErrors(in));
-    EXPECT_EQ(Testing::Output("pdftotext -q '" + out + "' -"),
-              Testing::Output("pdftotext -q '" + in + "' -"));
-    EXPECT_LE(FontCount(out), FontCount(in));
-    EXPECT_EQ(Boxes(out), Boxes(in));
-    ExpectDrawnAlike(out, in, folder.path);
-    const std::optional<std::string> bare = copy(bytes, flags | eSkipPageContent);
-    ASSERT_TRUE(bare && !bare->empty());
-    std::ofstream(out, std::ios::binary) << *bare;
-    EXPECT_EQ(Testing::RunPython(kContentsScript, "'" + out + "'"), "0\n");
+    const TSourceAnswers expected = SourceAnswers(source);
+    EXPECT_LE(QpdfCheck(out).errors, expected.check.errors);
+    EXPECT_EQ(Testing::Output("pdftotext -q '" + out + "' -"), expected.text);
+    EXPECT_LE(FontCount(out), expected.fonts);
+    EXPECT_EQ(Boxes(out), expected.boxes);
+    ExpectDrawnAlike(out, in, expected.pages, folder.path);
+    const std::optional<std::string> withoutContent = copy(bytes, flags | eSkipPageContent);
+    ASSERT_TRUE(withoutContent && !withoutContent->empty());
+    bare.Add(in, *withoutContent);
+}
+
+// Whether qpdf --check passes source, as the tools answered it.
+inline bool QpdfPasses(const std::filesystem::path& source) {
+    return SourceAnswers(source).check.passes;
 }
 
 inline bool HasWholeFileTools() {
