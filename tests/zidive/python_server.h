@@ -156,4 +156,12 @@ inline std::string PythonFileOutput(const std::string& path, const std::vector<s
     return CPythonServer::Shared().RunFile(path, arguments);
 }
 
+// Whether the shared interpreter imports module: the checks for a peer that
+// each share of a comparison makes cost no interpreter of their own.
+inline bool SharedPythonHas(const std::string& module) {
+    return CPythonServer::Shared().RunText(
+               "try:\n    import " + module + "\n    print('imported')\nexcept ImportError:\n    pass\n",
+               {}) == "imported\n";
+}
+
 }  // namespace PDF::Testing

@@ -200,7 +200,7 @@ inline std::string SavedAsRewrite(const std::string& bytes) {
 }
 
 inline bool HasPeers() {
-    return Testing::HasPython("pikepdf") && Testing::Succeeds("qpdf --version") &&
+    return Testing::SharedPythonHas("pikepdf") && Testing::Succeeds("qpdf --version") &&
            Testing::Succeeds("pdftoppm -v");
 }
 

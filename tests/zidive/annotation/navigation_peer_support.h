@@ -142,7 +142,7 @@ inline std::string OurListing(const std::string& bytes, std::string* qpdfView = 
 }
 
 inline bool HasPeers() {
-    return Testing::HasPython("pikepdf") && Testing::Succeeds("qpdf --version");
+    return Testing::SharedPythonHas("pikepdf") && Testing::Succeeds("qpdf --version");
 }
 
 inline fs::path WorkFolder(const char* name) {

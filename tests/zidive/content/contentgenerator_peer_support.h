@@ -105,7 +105,7 @@ inline int CompareRewritten(const fs::path& path, const std::set<int>& skipped =
 }
 
 inline bool HasPeers() {
-    return Testing::HasPython("pikepdf") && Testing::Succeeds("mutool -v") &&
+    return Testing::SharedPythonHas("pikepdf") && Testing::Succeeds("mutool -v") &&
            Testing::Succeeds("qpdf --version");
 }
 

@@ -190,7 +190,7 @@ inline int Compare(const fs::path& path) {
 }
 
 inline bool HasPeer() {
-    return Testing::HasPython("pikepdf");
+    return Testing::SharedPythonHas("pikepdf");
 }
 
 }  // namespace PDF::ParserPeer

@@ -94,7 +94,7 @@ void Draw(const fs::path& file, const fs::path& folder, const char* prefix, int 
 }
 
 bool HasPeers() {
-    return PDF::Testing::HasPython("pikepdf") && PDF::Testing::Succeeds("mutool -v >/dev/null 2>&1") &&
+    return PDF::Testing::SharedPythonHas("pikepdf") && PDF::Testing::Succeeds("mutool -v >/dev/null 2>&1") &&
            PDF::Testing::Succeeds("qpdf --version >/dev/null 2>&1");
 }
 

@@ -261,7 +261,7 @@ void Compare(const fs::path& file, TSummary& summary) {
 }
 
 bool HasPeers() {
-    return PDF::Testing::HasPython("pikepdf") && PDF::Testing::Succeeds("mutool -v >/dev/null 2>&1");
+    return PDF::Testing::SharedPythonHas("pikepdf") && PDF::Testing::Succeeds("mutool -v >/dev/null 2>&1");
 }
 
 void Print(const char* what, const TSummary& s) {
