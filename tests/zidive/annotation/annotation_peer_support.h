@@ -17,7 +17,7 @@
 
 #include "annotation_support.h"
 #include "pdfcopy/copier_support.h"
-#include "python_support.h"
+#include "python_server.h"
 #include "tool_support.h"
 #include "zidive/annotation/pdfannotation.h"
 #include "zidive/annotation/pdffileattachmentannotation.h"
@@ -169,6 +169,12 @@ inline std::string Python(const std::string& arguments) {
     return Testing::Output(std::string(Testing::kPython) + " '" + kScript.string() + "' " + arguments);
 }
 
+// The same from the interpreter the test program keeps, for the loops over
+// many files.
+inline std::string SharedPython(const std::vector<std::string>& arguments) {
+    return Testing::PythonFileOutput(kScript.string(), arguments);
+}
+
 inline void StoreEverything(CDocument& document) {
     Testing::ForEachAnnotation(document, [](int, int, CAnnotation& annotation) {
         annotation.SetModified(true);
@@ -194,7 +200,7 @@ inline std::string SavedAsRewrite(const std::string& bytes) {
 }
 
 inline bool HasPeers() {
-    return Testing::HasPython("pikepdf") && Testing::Succeeds("qpdf --version") &&
+    return Testing::SharedPythonHas("pikepdf") && Testing::Succeeds("qpdf --version") &&
            Testing::Succeeds("pdftoppm -v");
 }
 
@@ -215,7 +221,7 @@ inline std::string CompareFiles(const std::vector<fs::path>& files, const fs::pa
         const std::string bytes = Testing::ReadFileBytes(file);
         const std::string ours = OurListing(bytes);
         if (ours == "not opened") continue;
-        const std::string theirs = Python("list '" + file.string() + "'");
+        const std::string theirs = SharedPython({"list", file.string()});
         if (ours != theirs)
             findings += file.string() + " is read otherwise:\n" + ours + "pikepdf:\n" + theirs;
         if (ours.empty()) continue;
@@ -232,7 +238,7 @@ inline std::string CompareFiles(const std::vector<fs::path>& files, const fs::pa
             }
             const fs::path target = folder / (std::string(kind) + "-" + file.filename().string());
             Testing::SaveFile(target, std::vector<unsigned char>(written.begin(), written.end()));
-            findings += Python("compare '" + file.string() + "' '" + target.string() + "'");
+            findings += SharedPython({"compare", file.string(), target.string()});
         }
     }
     return findings;

@@ -19,7 +19,7 @@
 #include "annotation_support.h"
 #include "hang_bound.h"
 #include "pdfcopy/copier_support.h"
-#include "python_support.h"
+#include "python_server.h"
 #include "tool_support.h"
 #include "zidive/annotation/pdflinkannotation.h"
 #include "zidive/document/pdfoutline.h"
@@ -32,6 +32,12 @@ inline const fs::path kScript = fs::path(CVRN_TEST_DATA_DIR) / "navigation" / "n
 
 inline std::string Python(const std::string& arguments) {
     return Testing::Output(std::string(Testing::kPython) + " '" + kScript.string() + "' " + arguments);
+}
+
+// The same from the interpreter the test program keeps, for the loops over
+// many files.
+inline std::string SharedPython(const std::vector<std::string>& arguments) {
+    return Testing::PythonFileOutput(kScript.string(), arguments);
 }
 
 inline std::string Hex(const std::string& bytes) {
@@ -136,7 +142,7 @@ inline std::string OurListing(const std::string& bytes, std::string* qpdfView = 
 }
 
 inline bool HasPeers() {
-    return Testing::HasPython("pikepdf") && Testing::Succeeds("qpdf --version");
+    return Testing::SharedPythonHas("pikepdf") && Testing::Succeeds("qpdf --version");
 }
 
 inline fs::path WorkFolder(const char* name) {
@@ -156,10 +162,10 @@ inline std::string CompareFiles(const std::vector<fs::path>& files, int& compare
         std::string ourQpdf;
         const std::string ours = OurListing(bytes, &ourQpdf);
         if (ours == "not opened" || ours.empty()) continue;
-        const std::string theirs = Python("list '" + file.string() + "'");
+        const std::string theirs = SharedPython({"list", file.string()});
         if (ours != theirs)
             findings += file.string() + " is read otherwise:\n" + ours + "pikepdf:\n" + theirs;
-        const std::string qpdf = Python("qpdf '" + file.string() + "'");
+        const std::string qpdf = SharedPython({"qpdf", file.string()});
         if (ourQpdf != qpdf)
             findings += file.string() + " has another outline:\n" + ourQpdf + "qpdf:\n" + qpdf;
         ++compared;

@@ -17,7 +17,7 @@
 
 #include "content/pdfcontentgenerator.h"
 #include "pdfcontent_rewrite.h"
-#include "python_support.h"
+#include "python_server.h"
 #include "radeze/bsefilestream.h"
 #include "tool_support.h"
 #include "zidive/document/pdfdocument.h"
@@ -80,10 +80,9 @@ inline int CompareRewritten(const fs::path& path, const std::set<int>& skipped =
     int compared = 0;
     const fs::path rewritten = directory / "rewritten.pdf";
     const int pages = RewritePages(path, directory);
-    if (pages > 0 && Testing::Output(std::string(Testing::kPython) + " '" +
-                                     (kData / "content" / "replace_contents.py").string() + "' '" +
-                                     path.string() + "' '" + directory.string() + "' '" + rewritten.string() +
-                                     "' " + std::to_string(pages)) != "unopened\n") {
+    if (pages > 0 && Testing::PythonFileOutput((kData / "content" / "replace_contents.py").string(),
+                                               {path.string(), directory.string(), rewritten.string(),
+                                                std::to_string(pages)}) != "unopened\n") {
         if (Testing::Succeeds("qpdf --check '" + path.string() + "'")) {
             EXPECT_TRUE(Testing::Succeeds("qpdf --check '" + rewritten.string() + "'")) << path;
         }
@@ -106,7 +105,7 @@ inline int CompareRewritten(const fs::path& path, const std::set<int>& skipped =
 }
 
 inline bool HasPeers() {
-    return Testing::HasPython("pikepdf") && Testing::Succeeds("mutool -v") &&
+    return Testing::SharedPythonHas("pikepdf") && Testing::Succeeds("mutool -v") &&
            Testing::Succeeds("qpdf --version");
 }
 

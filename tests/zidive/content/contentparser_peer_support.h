@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "content_support.h"
-#include "python_support.h"
+#include "python_server.h"
 #include "radeze/bsefilestream.h"
 #include "tool_support.h"
 
@@ -151,9 +151,8 @@ inline std::vector<std::string> LibraryLines(const fs::path& path) {
 }
 
 inline std::vector<std::string> PeerLines(const fs::path& path) {
-    std::istringstream output(Testing::Output("/usr/bin/python3 '" +
-                                              (kData / "content" / "dump_content.py").string() + "' '" +
-                                              path.string() + "'"));
+    std::istringstream output(
+        Testing::PythonFileOutput((kData / "content" / "dump_content.py").string(), {path.string()}));
     std::vector<std::string> lines;
     for (std::string line; std::getline(output, line);) lines.push_back(line);
     return lines;
@@ -191,7 +190,7 @@ inline int Compare(const fs::path& path) {
 }
 
 inline bool HasPeer() {
-    return Testing::HasPython("pikepdf");
+    return Testing::SharedPythonHas("pikepdf");
 }
 
 }  // namespace PDF::ParserPeer

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -61,19 +62,27 @@ std::string_view QuotedAfter(std::string_view line, std::string_view marker) {
     return end == std::string_view::npos ? std::string_view() : line.substr(start, end - start);
 }
 
-// Page number to the fonts of the text spans mutool trace shows there.
+// Page number to the fonts of the text spans mutool trace shows there. The
+// trace is read line by line as mutool writes it: a manual's runs to
+// hundreds of megabytes, which a copy in memory doubled.
 std::map<int, std::set<std::string>> TracedFonts(const std::string& path) {
     std::map<int, std::set<std::string>> fonts;
-    std::istringstream trace(Testing::Output("mutool trace '" + path + "' 2>/dev/null"));
+    FILE* trace = popen(("mutool trace '" + path + "' 2>/dev/null").c_str(), "r");
+    if (trace == nullptr) return fonts;
+    char* buffer = nullptr;
+    std::size_t capacity = 0;
     int current = 0;
-    for (std::string line; std::getline(trace, line);) {
+    for (ssize_t length; (length = getline(&buffer, &capacity, trace)) > 0;) {
+        const std::string_view line(buffer, static_cast<std::size_t>(length));
         const std::string_view page = QuotedAfter(line, "<page number=\""),
                                font = QuotedAfter(line, "<span font=\"");
         if (!page.empty() &&
             std::all_of(page.begin(), page.end(), [](char c) { return std::isdigit(c) != 0; }))
             current = std::atoi(std::string(page).c_str());
-        if (!font.empty()) fonts[current].insert(std::string(font));
+        if (!font.empty()) fonts[current].emplace(font);
     }
+    std::free(buffer);
+    pclose(trace);
     return fonts;
 }
 
@@ -107,13 +116,17 @@ void ExpectCountsOfTheTools(const fs::path& source) {
     const auto fonts = TracedFonts(path);
     // mutool names the fonts it makes up for text without a font in the
     // file (a widget without appearance, a Type 3 font without name): only
-    // names the file holds count.
-    const std::string objects =
-        Testing::Output("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+    // names the file holds count. The file's text is asked of qpdf only for a
+    // font the page does not select: writing a manual out costs seconds.
+    std::string objects;
+    bool written = false;
     // A manual draws its thousand pages with the same few fonts: each name is
     // looked for in the file's text once.
     std::map<std::string, bool> heldNames;
-    const auto fileHolds = [&objects, &heldNames](const std::string& font) {
+    const auto fileHolds = [&](const std::string& font) {
+        if (!written)
+            objects = Testing::Output("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+        written = true;
         const auto [name, added] = heldNames.try_emplace(font, false);
         if (added) name->second = objects.find("/" + font) != std::string::npos;
         return name->second;
@@ -125,8 +138,8 @@ void ExpectCountsOfTheTools(const fs::path& source) {
         const auto traced = fonts.find(page.nNumber);
         if (traced == fonts.end()) continue;
         for (const std::string& font : traced->second) {
-            if (!fileHolds(font)) continue;
-            EXPECT_TRUE(Selects(page.fonts, font)) << "page " << page.nNumber << ": " << font;
+            if (Selects(page.fonts, font) || !fileHolds(font)) continue;
+            ADD_FAILURE() << "page " << page.nNumber << ": " << font;
         }
     }
 }

@@ -19,7 +19,7 @@
 
 #include "file_shares.h"
 #include "pdfdoc_support.h"
-#include "python_support.h"
+#include "python_server.h"
 #include "radeze/bseerror.h"
 #include "radeze/bsememorystream.h"
 #include "tool_support.h"
@@ -94,7 +94,7 @@ void Draw(const fs::path& file, const fs::path& folder, const char* prefix, int 
 }
 
 bool HasPeers() {
-    return PDF::Testing::HasPython("pikepdf") && PDF::Testing::Succeeds("mutool -v >/dev/null 2>&1") &&
+    return PDF::Testing::SharedPythonHas("pikepdf") && PDF::Testing::Succeeds("mutool -v >/dev/null 2>&1") &&
            PDF::Testing::Succeeds("qpdf --version >/dev/null 2>&1");
 }
 
@@ -121,7 +121,7 @@ void CopyAndCompare(const fs::path& file, const fs::path& folder, TCopies& copie
     std::ofstream(copyPath, std::ios::binary) << copy;
     ++copies.files;
     EXPECT_TRUE(PDF::Testing::Succeeds("qpdf --check '" + copyPath.string() + "' >/dev/null 2>&1")) << name;
-    PDF::Testing::RunPython(kWithoutAnnots, "'" + file.string() + "' '" + plainPath.string() + "'");
+    PDF::Testing::CPythonServer::Shared().RunText(kWithoutAnnots, {file.string(), plainPath.string()});
     const ZAZ::CObjectPtr<CDocument> source = Testing::OpenBytes(Testing::FileBytes(file));
     const int count = source->GetPageCount();
     Draw(plainPath, folder, "s", 1, count);

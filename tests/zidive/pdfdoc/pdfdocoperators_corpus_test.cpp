@@ -26,7 +26,7 @@
 #include "file_shares.h"
 #include "pdfdoc/pdfdocinterpreter.h"
 #include "pdfdoc_support.h"
-#include "python_support.h"
+#include "python_server.h"
 #include "tool_support.h"
 #include "zidive/color/pdfcolorspace.h"
 #include "zidive/font/pdffont.h"
@@ -227,8 +227,7 @@ void Compare(const fs::path& file, TSummary& summary) {
         Record(file, out);
     }
     const std::string script = Testing::DataPath("pdfdoc/interpreter_trace.py").string();
-    std::istringstream lines(PDF::Testing::Output("/usr/bin/python3 '" + script + "' '" + file.string() +
-                                                  "' '" + ours.string() + "' 2>/dev/null"));
+    std::istringstream lines(PDF::Testing::PythonFileOutput(script, {file.string(), ours.string()}));
     fs::remove(ours);
     ++summary.files;
     bool summarised = false;
@@ -262,7 +261,7 @@ void Compare(const fs::path& file, TSummary& summary) {
 }
 
 bool HasPeers() {
-    return PDF::Testing::HasPython("pikepdf") && PDF::Testing::Succeeds("mutool -v >/dev/null 2>&1");
+    return PDF::Testing::SharedPythonHas("pikepdf") && PDF::Testing::Succeeds("mutool -v >/dev/null 2>&1");
 }
 
 void Print(const char* what, const TSummary& s) {
