@@ -231,12 +231,16 @@ endfunction()
 # string would take seconds to fill, and which qpdf writes to a pipe in
 # pieces so small that passing them took qpdf and grep longer than writing
 # the file (qpdf's errors and warnings are left to the other checks: what
-# it wrote before them is read, as it was from the pipe).
+# it wrote before them is read, as it was from the pipe). The readers look
+# at the objects, not into the content streams, which qpdf would otherwise
+# parse and write anew: that took half of its time on a manual and changes
+# no object.
 function(qdf_form path variable)
   set(qdf ${OUT}/qdf.pdf)
   # Left empty, as the pipe was, when qpdf cannot open the file.
   file(WRITE ${qdf} "")
-  execute_process(COMMAND ${QPDF} --qdf --object-streams=disable ${path} ${qdf} OUTPUT_QUIET ERROR_QUIET)
+  execute_process(COMMAND ${QPDF} --qdf --normalize-content=n --object-streams=disable ${path} ${qdf}
+    OUTPUT_QUIET ERROR_QUIET)
   set(${variable} ${qdf} PARENT_SCOPE)
 endfunction()
 
