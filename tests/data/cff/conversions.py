@@ -237,10 +237,19 @@ def lint(path):
                run(["t1lint", path]).stderr.splitlines())
 
 
-def cff_to_type1(folder, name):
-    source_otf = os.path.join(URW_OPENTYPE, name + ".otf")
-    source = TTFont(source_otf)
-    source_glyphs = CFFGlyphs(source["CFF "].cff.topDictIndex[0])
+class Source:
+    """The URW OpenType font name, and its glyphs' contours, which both
+    conversions from it compare with: read and drawn once."""
+
+    def __init__(self, name):
+        self.path = os.path.join(URW_OPENTYPE, name + ".otf")
+        self.font = TTFont(self.path)
+        glyphs = CFFGlyphs(self.font["CFF "].cff.topDictIndex[0])
+        self.contours = {glyph: contours(glyphs, glyph) for glyph in self.font.getGlyphOrder()}
+
+
+def cff_to_type1(folder, name, source_font):
+    source_otf, source = source_font.path, source_font.font
     hmtx = source["hmtx"].metrics
     ours_path = os.path.join(folder, name + ".pfb")
     ours_glyphs = read_type1(ours_path)
@@ -253,7 +262,7 @@ def cff_to_type1(folder, name):
     widths = 0
     for glyph in source.getGlyphOrder():
         outline = contours(ours_glyphs, glyph)
-        source_outline = contours(source_glyphs, glyph)
+        source_outline = source_font.contours[glyph]
         from_source.add(glyph, source_outline, outline)
         from_reference.add(glyph, contours(reference_glyphs, glyph), outline)
         # Where hmtx disagrees with the charstring's own width (.notdef of
@@ -277,11 +286,8 @@ def accented(charstring):
     return bool(recorded)
 
 
-def cid_keyed(folder, name):
-    source_otf = os.path.join(URW_OPENTYPE, name + ".otf")
-    source = TTFont(source_otf)
-    source_glyphs = CFFGlyphs(source["CFF "].cff.topDictIndex[0])
-    order = source.getGlyphOrder()
+def cid_keyed(folder, name, source_font):
+    source_otf, order = source_font.path, source_font.font.getGlyphOrder()
     cid_path = os.path.join(folder, name + "-cid.cff")
     otf = os.path.join(folder, name + "-cid.otf")
     wrap_beside(source_otf, cid_path, otf)
@@ -294,7 +300,7 @@ def cid_keyed(folder, name):
     still_accented = 0
     for index, glyph in enumerate(top.charset):
         still_accented += accented(top.CharStrings[glyph])
-        comparison.add(order[index], contours(source_glyphs, order[index]), contours(ours, glyph))
+        comparison.add(order[index], source_font.contours[order[index]], contours(ours, glyph))
     print("C %s %d %d %d %d %d %g" % (name, ots(otf), int(right), still_accented, len(order),
                                       comparison.differing, comparison.worst))
     for note in comparison.notes:
@@ -317,6 +323,7 @@ if __name__ == "__main__":
     folder = sys.argv[1]
     for font_name in sys.argv[2:]:
         type1_to_cff(folder, font_name)
-        cff_to_type1(folder, font_name)
-        cid_keyed(folder, font_name)
+        source_font = Source(font_name)
+        cff_to_type1(folder, font_name, source_font)
+        cid_keyed(folder, font_name, source_font)
         sys.stdout.flush()

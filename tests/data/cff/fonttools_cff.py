@@ -193,38 +193,71 @@ def dict_differences(where, a, b):
 
 
 def freetype_outline(face, glyph):
-    """The unscaled points, tags and contour ends of a glyph."""
+    """The unscaled points, tags and contour ends of a glyph: the bytes of
+    FreeType's arrays, equal exactly when their values are, read without a
+    Python object for each point."""
+    import ctypes
     import freetype
     face.load_glyph(glyph, freetype.FT_LOAD_NO_SCALE | freetype.FT_LOAD_NO_HINTING)
-    outline = face.glyph.outline
-    return list(outline.points), list(outline.tags), list(outline.contours)
+    outline = face.glyph.outline._FT_Outline
+    return (ctypes.string_at(outline.points, outline.n_points * ctypes.sizeof(freetype.FT_Vector)),
+            ctypes.string_at(outline.tags, outline.n_points),
+            ctypes.string_at(outline.contours, outline.n_contours * ctypes.sizeof(ctypes.c_short)))
 
 
-def freetype_outlines(path):
+def freetype_differences(pathA, pathB):
+    """The number of glyphs whose unscaled FreeType outline or advance differs
+    between two fonts, a glyph that one of them lacks counting as one; None
+    without python3-freetype. The glyphs are compared one at a time: held for
+    a whole font, they took gigabytes for the largest."""
     try:
         import freetype
     except ImportError:
         return None
-    face = freetype.Face(path)
-    flags = freetype.FT_LOAD_NO_SCALE | freetype.FT_LOAD_NO_HINTING
-    outlines = []
-    for glyph in range(face.num_glyphs):
-        face.load_glyph(glyph, flags)
-        outline = face.glyph.outline
-        outlines.append((list(outline.points), list(outline.tags), list(outline.contours),
-                         face.glyph.metrics.horiAdvance))
-    return outlines
+    faceA, faceB = freetype.Face(pathA), freetype.Face(pathB)
+
+    def glyph(face, index):
+        return freetype_outline(face, index), face.glyph.metrics.horiAdvance
+    common = min(faceA.num_glyphs, faceB.num_glyphs)
+    return sum(glyph(faceA, index) != glyph(faceB, index) for index in range(common)) + \
+        abs(faceA.num_glyphs - faceB.num_glyphs)
+
+
+def drawing_contexts(cff):
+    """For each Private DICT of the first font of cff, a digest of what its
+    charstrings are drawn with besides their own bytecode: the local and
+    global subroutines and the widths. Taken before any glyph is drawn, as
+    drawing replaces the subroutines' bytecode with their decoded program."""
+    top = cff.topDictIndex[0]
+    privates = [fd.Private for fd in top.FDArray] if hasattr(top, "FDArray") else [top.Private]
+    global_subrs = hashlib.sha1(b"".join(hashlib.sha1(subr.bytecode).digest() for subr in cff.GlobalSubrs))
+    contexts = {}
+    for private in privates:
+        key = global_subrs.copy()
+        for subr in getattr(private, "Subrs", []):
+            key.update(hashlib.sha1(subr.bytecode).digest())
+        key.update(repr((private.nominalWidthX, private.defaultWidthX)).encode())
+        contexts[id(private)] = key.digest()
+    return contexts
+
+
+def drawing(charString):
+    """What a RecordingPen records of charString, and its width."""
+    from fontTools.pens.recordingPen import RecordingPen
+    pen = RecordingPen()
+    charString.draw(pen)
+    return pen.value, charString.width
 
 
 def rewritten(arguments):
     import subprocess
-    from fontTools.pens.recordingPen import RecordingPen
     for path, out in zip(arguments[::2], arguments[1::2]):
         source = TTFont(path, fontNumber=0 if path.endswith(".ttc") else -1)
         ots = subprocess.run(["ots-sanitize", out, out + ".ots"], capture_output=True).returncode
         a, b = source["CFF "].cff, TTFont(out)["CFF "].cff
         notes = []
         topA, topB = a.topDictIndex[0], b.topDictIndex[0]
+        contextsA, contextsB = drawing_contexts(a), drawing_contexts(b)
         notes += dict_differences("top", topA, topB)
         if hasattr(topA, "FDArray"):
             for j, (fdA, fdB) in enumerate(zip(topA.FDArray, topB.FDArray)):
@@ -235,16 +268,23 @@ def rewritten(arguments):
         differing = 0
         for index, name in enumerate(topA.charset):
             csA, csB = topA.CharStrings[name], topB.CharStrings[name]
-            same = csA.bytecode == csB.bytecode
-            penA, penB = RecordingPen(), RecordingPen()
-            csA.draw(penA)
-            csB.draw(penB)
-            if not same or penA.value != penB.value or csA.width != csB.width:
+            if csA.bytecode != csB.bytecode:
+                same = False
+            elif contextsA[id(csA.private)] == contextsB[id(csB.private)]:
+                # The same bytecode run with the same subroutines and widths:
+                # fontTools draws both alike, so the source's drawing is
+                # checked once for the two (the largest font took twenty
+                # seconds more to draw twice).
+                same = True
+                drawing(csA)
+            else:
+                same = drawing(csA) == drawing(csB)
+            if not same:
                 differing += 1
                 if differing <= 5:
                     notes.append("glyph %d %s" % (index, name))
-        ftA, ftB = freetype_outlines(path), freetype_outlines(out)
-        ft = -1 if ftA is None else sum(x != y for x, y in zip(ftA, ftB)) + abs(len(ftA) - len(ftB))
+        differences = freetype_differences(path, out)
+        ft = -1 if differences is None else differences
         print("R %s %d %d %d %d" % (path, ots, ft, len(topA.charset), differing))
         for note in notes:
             print("D " + note)

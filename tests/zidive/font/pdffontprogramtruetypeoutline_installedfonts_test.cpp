@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "file_shares.h"
 #include "outline_support.h"
 #include "radeze/bsememorystream.h"
 #include "ttf_support.h"
@@ -76,12 +77,16 @@ std::string SegmentText(const CFontProgram::COutline* outline) {
     return text;
 }
 
+// The fonts in shares that the test shards run side by side: whole, the
+// comparison took a minute on one shard.
+class TrueTypeOutlineTest : public ::testing::TestWithParam<Testing::TShare> {};
+
 // Every glyph of the installed TrueType fonts draws as fontTools' glyf
 // table draws it: the same segments, implied points midway, composites with
 // the same components and placements.
-TEST(TrueTypeOutlineTest, InstalledFontsDrawAsFontTools) {
-    const std::vector<std::string> fonts =
-        TTF::Testing::InstalledTrueTypeFonts({"dejavu", "liberation2", "freefont", "droid"});
+TEST_P(TrueTypeOutlineTest, InstalledFontsDrawAsFontTools) {
+    const std::vector<std::string> fonts = Testing::ShareOf(
+        TTF::Testing::InstalledTrueTypeFonts({"dejavu", "liberation2", "freefont", "droid"}), GetParam());
     std::string command = "/usr/bin/python3 '" + CVRN_TEST_DATA_DIR + "/fontprogram/glyf_segments.py'";
     for (const std::string& path : fonts) command += " '" + path + "'";
     const std::vector<std::string> lines = TTF::Testing::Lines(TTF::Testing::RunCommand(command));
@@ -114,6 +119,9 @@ TEST(TrueTypeOutlineTest, InstalledFontsDrawAsFontTools) {
     EXPECT_EQ(differing, 0) << "of " << glyphs << " glyphs";
     std::printf("%d fonts, %d glyphs compared\n", fontsRead, glyphs);
 }
+
+INSTANTIATE_TEST_SUITE_P(Installed, TrueTypeOutlineTest, ::testing::ValuesIn(Testing::Shares(4)),
+                         Testing::ShareName);
 
 }  // namespace
 }  // namespace PDF

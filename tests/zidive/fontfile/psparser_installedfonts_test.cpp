@@ -33,7 +33,7 @@ using PDF::CObjectPtr;
 constexpr const char* kFontToolsDump = R"(
 import sys
 from fontTools import t1Lib
-from fontTools.misc import eexec
+from fontTools.misc import eexec, psLib
 
 def fmt(v):
     if isinstance(v, (bool, int)): return str(int(v))
@@ -48,9 +48,11 @@ for path, out in zip(sys.argv[1::2], sys.argv[2::2]):
         for encrypted, chunk in t1Lib.findEncryptedChunks(data):
             program.write(eexec.decrypt(chunk, 55665)[0][4:] if encrypted else chunk)
             program.write(b'\n')
-    font = t1Lib.T1Font(path)
-    font.parse()
-    top = font.font
+    # T1Font.parse's reading of the dictionaries, without its decryption of
+    # every charstring and subroutine, of which only the names and the
+    # count are compared (a third of the time), but with its checks.
+    top = psLib.suckfont(data, 'ascii')
+    assert top['Private'].get('lenIV', 4) >= 0 and 'Subrs' in top['Private']
     lines = []
     for group, values in (('', top), ('FontInfo ', top['FontInfo']), ('Private ', top['Private'])):
         for key, value in values.items():
