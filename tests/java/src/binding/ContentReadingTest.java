@@ -391,41 +391,47 @@ public class ContentReadingTest {
         java.nio.file.Path listings = out.resolve("listings");
         Files.createDirectories(listings);
         ExecutorService peers = Executors.newFixedThreadPool(4);
-        List<Future<String>> hostListings = new ArrayList<>(), pdftotext = new ArrayList<>();
-        for (int i = 0; i < files.size(); ++i) {
-            String file = files.get(i).toString();
-            java.nio.file.Path listed = listings.resolve(i + ".host.txt"), html = listings.resolve(i + ".html");
-            hostListings.add(peers.submit(() -> runToFile(listed, host, "dump", file)));
-            pdftotext.add(peers.submit(() -> runToFile(html, "pdftotext", "-bbox", "-cropbox", file, "-")));
+        // Shut down however the survey ends: a host that cannot start
+        // fails its listing, and the pool's threads would keep the VM alive.
+        try {
+            List<Future<String>> hostListings = new ArrayList<>(), pdftotext = new ArrayList<>();
+            for (int i = 0; i < files.size(); ++i) {
+                String file = files.get(i).toString();
+                java.nio.file.Path listed = listings.resolve(i + ".host.txt"), html = listings.resolve(i + ".html");
+                hostListings.add(peers.submit(() -> runToFile(listed, host, "dump", file)));
+                pdftotext.add(peers.submit(() -> runToFile(html, "pdftotext", "-bbox", "-cropbox", file, "-")));
+            }
+            long words = 0, agreeing = 0, pages = 0;
+            int same = 0;
+            StringBuilder report = new StringBuilder();
+            for (int i = 0; i < files.size(); ++i) {
+                java.nio.file.Path file = files.get(i);
+                Walk walk = walk(file);
+                String theirs = hostListings.get(i).get();
+                String ours = walk == null ? null : walk.listing.toString();
+                if (ours != null) Files.write(listings.resolve(i + ".java.txt"), ours.getBytes(StandardCharsets.UTF_8));
+                boolean equal = ours == null ? theirs == null : ours.equals(theirs);
+                check(equal, "the Java listing of " + file + " is the C host's ("
+                    + listings.resolve(i + ".java.txt") + ")");
+                if (equal) same++;
+                String html = pdftotext.get(i).get();
+                if (walk == null || html == null) continue;
+                StringBuilder differing = new StringBuilder();
+                long[] counts = compareWords(walk, words(html), differing);
+                words += counts[0];
+                agreeing += counts[1];
+                pages += walk.pages.size();
+                report.append(String.format("%s %d/%d%n", file, counts[1], counts[0])).append(differing);
+            }
+            Files.write(out.resolve("words.txt"), report.toString().getBytes(StandardCharsets.UTF_8));
+            double share = words == 0 ? 0 : (double) agreeing / words;
+            System.out.printf("%d of %d files listed as the C host lists them; %d of %d words of pdftotext on %d pages"
+                    + " agree (%.2f %%), per file in %s%n", same, files.size(), agreeing, words, pages, 100 * share,
+                out.resolve("words.txt"));
+            check(share >= WORD_SHARE, "words that agree with pdftotext -bbox: " + share);
+        } finally {
+            peers.shutdownNow();
         }
-        long words = 0, agreeing = 0, pages = 0;
-        int same = 0;
-        StringBuilder report = new StringBuilder();
-        for (int i = 0; i < files.size(); ++i) {
-            java.nio.file.Path file = files.get(i);
-            Walk walk = walk(file);
-            String theirs = hostListings.get(i).get();
-            String ours = walk == null ? null : walk.listing.toString();
-            if (ours != null) Files.write(listings.resolve(i + ".java.txt"), ours.getBytes(StandardCharsets.UTF_8));
-            boolean equal = ours == null ? theirs == null : ours.equals(theirs);
-            check(equal, "the Java listing of " + file + " is the C host's (" + listings.resolve(i + ".java.txt") + ")");
-            if (equal) same++;
-            String html = pdftotext.get(i).get();
-            if (walk == null || html == null) continue;
-            StringBuilder differing = new StringBuilder();
-            long[] counts = compareWords(walk, words(html), differing);
-            words += counts[0];
-            agreeing += counts[1];
-            pages += walk.pages.size();
-            report.append(String.format("%s %d/%d%n", file, counts[1], counts[0])).append(differing);
-        }
-        peers.shutdown();
-        Files.write(out.resolve("words.txt"), report.toString().getBytes(StandardCharsets.UTF_8));
-        double share = words == 0 ? 0 : (double) agreeing / words;
-        System.out.printf("%d of %d files listed as the C host lists them; %d of %d words of pdftotext on %d pages"
-                + " agree (%.2f %%), per file in %s%n", same, files.size(), agreeing, words, pages, 100 * share,
-            out.resolve("words.txt"));
-        check(share >= WORD_SHARE, "words that agree with pdftotext -bbox: " + share);
     }
 
     // ---- Paths ---------------------------------------------------------------------
