@@ -210,6 +210,12 @@ TEST(ZidiveFuzzRegressionTest, GtlGroupSeedsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "gtl_group", Fuzzing::FuzzGtlGroup);
 }
 
+// Inputs the group copy failed on: a structure tree root reached again
+// from one of its own entries.
+TEST(ZidiveFuzzRegressionTest, KeptGtlGroupInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "gtl_group", Fuzzing::FuzzGtlGroup);
+}
+
 // The views' walk runs its seeds, reference chains and damaged text strings
 // among them, in every CI run.
 TEST(ZidiveFuzzRegressionTest, CvrnViewsSeedsRunCleanly) {

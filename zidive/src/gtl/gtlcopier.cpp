@@ -174,7 +174,7 @@ bool NeedsPageGroup(CDocument& output) {
 // isolation and knockout among them, stay.
 CObjectPtr TransparencyGroup(const CObjectPtr& old, const CObjectPtr& space) {
     const CObjectPtr group(new CDictionaryObject());
-    const CObjectPtr entries = old != nullptr && old->GetType() == eIndirect ? old->GetValueObject() : old;
+    const CObjectPtr entries = DirectValue(old);
     if (IsDictionary(entries))
         for (int at = entries->GetBegin(); at != entries->GetEnd(); at = entries->GetNext(at))
             group->AddEntry(entries->GetKey(at), entries->GetValue(at));

@@ -13,6 +13,14 @@ inline CObjectPtr Entry(const CObjectPtr& dictionary, const char* key) {
     return dictionary.GetProxy()[key];
 }
 
+// The value itself of a reference, any other value as it is. A loop over
+// the entries of an input's dictionary that copies them holds the
+// dictionary so: a copy may unload the object it was read from (when an
+// entry leads back to it), which drops the value that object held.
+inline CObjectPtr DirectValue(const CObjectPtr& value) {
+    return value != nullptr && value->GetType() == eIndirect ? value->GetValueObject() : value;
+}
+
 inline bool IsDictionary(const CObjectPtr& value) {
     return value != nullptr && value->IsDictionary();
 }

@@ -193,7 +193,7 @@ CObjectPtr CSplMrgCopier::OnDoCopyPage(int number) {
     CBTree* tree = GetOutputDocument()->GetPageTree();
     CObjectPtr page = m_unkeyedPages.contains(number) ? tree->CreatePage() : tree->CreatePage(source);
     // A page written into its node is its own dictionary.
-    const CObjectPtr entries = source->GetType() == eIndirect ? source->GetValueObject() : source;
+    const CObjectPtr entries = DirectValue(source);
     if (page == nullptr || !IsDictionary(entries)) return CObjectPtr();
     CopyPageAttributes(source, page);
     for (int position = entries->GetBegin(); position != entries->GetEnd();
@@ -286,8 +286,7 @@ void CSplMrgCopier::SetPageGroup(const CObjectPtr& page) {
     if (NameIs(Entry(group, "S"), "Transparency") && Entry(group, "CS") != nullptr) return;
     if (!CPDFATransparencyTest::OnPage(page)) return;
     const CObjectPtr entries(new CDictionaryObject());
-    const CObjectPtr old =
-        group != nullptr && group->GetType() == eIndirect ? group->GetValueObject() : group;
+    const CObjectPtr old = DirectValue(group);
     if (IsDictionary(old))
         for (int position = old->GetBegin(); position != old->GetEnd(); position = old->GetNext(position))
             entries->AddEntry(old->GetKey(position), old->GetValue(position));

@@ -51,9 +51,10 @@ CObjectPtr Integer(int value) {
 
 // Role-map conflicts keep the first input's mapping; keys only a later
 // input has are added.
-void CSplMrgCopier::MergeRoleMap(const CObjectPtr& input, const CObjectPtr& root) {
+void CSplMrgCopier::MergeRoleMap(const CObjectPtr& roleMap, const CObjectPtr& root) {
     const CObjectPtr existing = root->GetEntry("RoleMap");
     if (IsDictionary(existing)) {
+        const CObjectPtr input = DirectValue(roleMap);
         for (int position = input->GetBegin(); position != input->GetEnd();
              position = input->GetNext(position)) {
             const char* key = input->GetKey(position);
@@ -63,7 +64,7 @@ void CSplMrgCopier::MergeRoleMap(const CObjectPtr& input, const CObjectPtr& root
         }
         return;
     }
-    const CObjectPtr copy = Traverse(input, nullptr, false);
+    const CObjectPtr copy = Traverse(roleMap, nullptr, false);
     if (copy == nullptr) return;
     copy->Lock();
     root->AddEntry("RoleMap", copy);
@@ -89,7 +90,7 @@ void CSplMrgCopier::MergeLang() {
 // lose their /C.
 bool CSplMrgCopier::OnCopyLogicalStructure() {
     if (!Init(m_pSplMrgInput, m_pSplMrgOutput)) return true;
-    const CObjectPtr inputRoot = Entry(m_pSplMrgInput->GetCatalog(), "StructTreeRoot");
+    const CObjectPtr inputRoot = DirectValue(Entry(m_pSplMrgInput->GetCatalog(), "StructTreeRoot"));
     if (IsDictionary(inputRoot)) {
         CObjectPtr root = m_pSplMrgOutput->GetStructTreeRoot();
         if (root == nullptr && (root = m_pSplMrgOutput->CreateStructTreeRoot()) != nullptr) {

@@ -558,7 +558,7 @@ private:
     void ForgetPlacedKids(int inputNumber);
     bool TakesContentItem(const CObjectPtr& kid, const CObjectPtr& inObject, const CObjectPtr& inPg);
     CObjectPtr CopyParentTreeEntry(const CObjectPtr& entry, const CObjectPtr& holder);
-    void MergeRoleMap(const CObjectPtr& input, const CObjectPtr& root);
+    void MergeRoleMap(const CObjectPtr& roleMap, const CObjectPtr& root);
     void MergeLang();
 
     CObjectPtr CopyAnnotations(const CObjectPtr& annotations, const CObjectPtr& holder);
