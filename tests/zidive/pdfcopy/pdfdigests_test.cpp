@@ -224,5 +224,29 @@ TEST(OutputDigestsTest, SameObjectIsFoundAfterSortAndConfirmed) {
     EXPECT_EQ(colliding.GetSameObject(digest, in.Object(10)), -1);
 }
 
+// Objects made to share a digest: a lookup compares the lowest-numbered
+// candidates up to the bound and no further, so that the equal object just
+// past it is not found while one just within it is.
+TEST(OutputDigestsTest, CollidingCandidatesAreComparedUpToTheBound) {
+    constexpr int kBound = COutputDigests::kMaxComparedCandidates;
+    const std::string font = "<<" + kFont + " >>";
+    std::vector<std::string> objects;
+    for (int index = 0; index < kBound; ++index)
+        objects.push_back("<<" + kFont + " /FirstChar " + std::to_string(index + 1) + " >>");
+    objects.push_back(font);
+    COpened in(File({font})), out(File(objects));
+    ASSERT_TRUE(in.opened && out.opened);
+    const int equal = 10 + kBound;
+    for (const int skipped : {0, 1}) {
+        SCOPED_TRACE(skipped);
+        COutputDigests digests;
+        digests.Init(&out.document);
+        // Added from the highest number down: the sort puts them in order.
+        for (int number = equal; number >= 10 + skipped; --number) digests.SetDigest(number, 5);
+        digests.Sort();
+        EXPECT_EQ(digests.GetSameObject(5, in.Object(10)), skipped == 1 ? equal : -1);
+    }
+}
+
 }  // namespace
 }  // namespace PDF

@@ -1,5 +1,6 @@
 #include "zidive/pdfcopy/pdfdigests.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,16 @@ TObjectType TypeOf(const CObjectPtr& value) {
 bool IsNumber(const CObjectPtr& value) {
     const TObjectType type = TypeOf(value);
     return type == eInteger || type == eReal;
+}
+
+// Over output entries: by digest, then by output number, so that the
+// candidates of a digest are tried in the order they were made, whatever
+// the order the C library's qsort leaves equal elements in.
+int CompareDigestThenNumber(const void* a, const void* b) {
+    if (const int order = CObjectDigestComputer::compare_digest(a, b); order != 0) return order;
+    const int first = static_cast<const CDigestEntry*>(a)->nKey;
+    const int second = static_cast<const CDigestEntry*>(b)->nKey;
+    return (first > second) - (first < second);
 }
 
 }  // namespace
@@ -127,8 +138,7 @@ bool COutputDigests::SetDigest(int number, unsigned digest) {
 
 bool COutputDigests::Sort() {
     if (m_nCount != m_nSortedCount) {
-        std::qsort(m_pEntries, static_cast<std::size_t>(m_nCount), sizeof(CDigestEntry),
-                   CObjectDigestComputer::compare_digest);
+        std::qsort(m_pEntries, static_cast<std::size_t>(m_nCount), sizeof(CDigestEntry), CompareDigestThenNumber);
         m_nSortedCount = m_nCount;
     }
     return true;
@@ -157,8 +167,9 @@ int COutputDigests::GetSameObject(unsigned digest, const CObjectPtr& input) {
     if (m_nSortedCount == 0 || file == nullptr) return -1;
     // Entries appended since the last sort are reached only when they follow
     // a sorted entry of the same digest; the next sort makes them findable.
-    for (int index = FindFirst(digest); index >= 0 && index < m_nCount && m_pEntries[index].nDigest == digest;
-         ++index) {
+    const int first = FindFirst(digest);
+    const int end = first < 0 ? first : std::min(m_nCount, first + kMaxComparedCandidates);
+    for (int index = first; index < end && m_pEntries[index].nDigest == digest; ++index) {
         const int number = m_pEntries[index].nKey;
         const CObjectPtr candidate = file->GetObject(number, 0);
         // One that cannot be loaded back is not equal.

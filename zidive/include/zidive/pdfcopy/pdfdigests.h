@@ -91,20 +91,29 @@ private:
 // The output's shared objects, by digest.
 class COutputDigests : public CDigests {
 public:
+    // Candidates compared per lookup. Objects that share a digest without
+    // being equal are chance collisions, a handful among millions, or were
+    // made to collide (the digest is no cryptographic hash): without a bound
+    // every later lookup of such a file would compare against all of them.
+    // An object not found among the first ones is copied again, not shared.
+    static constexpr int kMaxComparedCandidates = 64;
+
     ~COutputDigests() override { Close(); }
 
     // Remembers output (not owned); true.
     bool Init(CDocument* output);
     // Appends the entry of an output object; true.
     bool SetDigest(int number, unsigned digest);
-    // Makes every entry searchable: sorted by digest when entries were added
-    // since the last sort; true.
+    // Makes every entry searchable: sorted by digest, and by number within a
+    // digest, when entries were added since the last sort; true.
     bool Sort();
     // The index of the first sorted entry with digest, -1 when none.
     int FindFirst(unsigned digest) const;
     // The number of an output object with digest equal to input, -1 when
-    // there is none. A candidate that cannot be loaded back from the output
-    // file compares unequal.
+    // there is none among the kMaxComparedCandidates lowest-numbered ones
+    // with the digest.
+    // A candidate that cannot be loaded back from the output file compares
+    // unequal.
     int GetSameObject(unsigned digest, const CObjectPtr& input);
     // Frees the table and forgets the document; true.
     bool Close();
