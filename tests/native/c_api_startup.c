@@ -5,9 +5,11 @@
  * libpng and Little CMS, which the first JBIG2 page, JPEG 2000 codestream,
  * PNG file and colour profile load, nor spdlog and fmt, which are built into
  * it, nor, where the library carries its C++ runtime, libstdc++ and libgcc_s;
- * a copy of a file's pages takes digests but reads no XML, and the first XMP
- * packet read does, through the libxml2 it loaded then.
- *   c_api_startup IN OUT XMP */
+ * a copy of a file's pages reads no XML and takes no cryptographic digest
+ * (its digests of shared resources are checksums), the first XMP packet read
+ * does read XML, through the libxml2 it loaded then, and opening an
+ * encrypted file takes digests, through the libcrypto it loaded then.
+ *   c_api_startup IN OUT XMP ENCRYPTED (whose user password is "user") */
 #include <stdlib.h>
 #include <string.h>
 
@@ -60,10 +62,20 @@ static void ReadMetadata(TQlxPdf_Document* document, const char* path) {
     QlxSys_PathStreamDescriptor_Close(&packet);
 }
 
+static void OpenEncrypted(const char* path) {
+    TQlxSys_StreamDescriptor stream;
+    TQlxPdf_Document* document;
+    if (!QlxSys_PathStreamDescriptor_CreateA(&stream, path, true)) exit(1);
+    document = QlxPdf_Document_OpenA(&stream, "user");
+    CHECK(document != NULL);
+    if (document != NULL) QlxPdf_Document_Close(document);
+    QlxSys_PathStreamDescriptor_Close(&stream);
+}
+
 int main(int argc, char** argv) {
     TQlxSys_StreamDescriptor in, out;
     TQlxPdf_Document *input, *output;
-    if (argc != 4) return 2;
+    if (argc != 5) return 2;
     Qlx_Initialize();
     CHECK(IsMapped("/libCalvorin_Gantrel.so"));
     CHECK(!IsMapped("/libheif.so"));
@@ -84,9 +96,11 @@ int main(int argc, char** argv) {
     if (input != NULL && output != NULL) {
         CopyPages(input, output);
         CHECK(MapsNoXml());
-        CHECK(IsMapped("/libcrypto.so"));
+        CHECK(!IsMapped("/libcrypto.so"));
         ReadMetadata(output, argv[3]);
         CHECK(IsMapped("/libxml2.so"));
+        OpenEncrypted(argv[4]);
+        CHECK(IsMapped("/libcrypto.so"));
     }
     if (input != NULL) QlxPdf_Document_Close(input);
     CHECK(output != NULL && QlxPdf_Document_Close(output));

@@ -325,9 +325,9 @@ TEST(Digest, ValuesDependOnlyOnContentAndStartingOrder) {
         int nStart;
         unsigned digests[4];
     } const cases[] = {
-        {1, {0xFF539D28, 0x571763C2, 0x8379A839, 0xDF5CFB8B}},
-        {3, {0xFCE529AD, 0x31C69DCC, 0x6B1A3EF2, 0xCD477D6A}},
-        {4, {0x16D63BE5, 0x0F4C8F01, 0x38FCC0A0, 0x03C8FAE9}},
+        {1, {0x5D585429, 0xE2405E78, 0x9D327B34, 0x366013EC}},
+        {3, {0x9FAE3F0D, 0xE4A44FF3, 0xADC749D6, 0xE602577A}},
+        {4, {0x37E6EDE2, 0x6E8D2521, 0xCB27B6EA, 0xC07E3829}},
     };
     for (const auto& each : cases) {
         CFakeFile file;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "file/pdfgenerator.h"
-#include "radeze/bsehashopenssl.h"
+#include "radeze/bsehashcrc32.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
 
@@ -333,15 +333,19 @@ void CObjectDigestComputer::Start(std::vector<CPendingDigest>& pending, const CO
     m_pReferences = nullptr;
 }
 
+// CRC-32: the digest only narrows the objects that are compared in full
+// (see COutputDigests::GetSameObject), so it needs no cryptographic
+// strength, and a cryptographic hash here cost a small copy's process
+// a third of its time in loading and starting the crypto library.
 void CObjectDigestComputer::Finish(CPendingDigest& digest) {
-    ZAZ::CHashMD5 md5;
-    md5.BeginHash();
-    m_pHash = &md5;
+    ZAZ::CHashCRC32 crc;
+    crc.BeginHash();
+    m_pHash = &crc;
     OnTraverse(digest.value);
     if (digest.object->IsStream()) OnTraverse(digest.stream);
     m_pHash = nullptr;
-    unsigned char bytes[16] = {};
-    md5.EndHash(bytes);
+    unsigned char bytes[4] = {};
+    crc.EndHash(bytes);
     digest.entry->nDigest = static_cast<unsigned>(bytes[0]) | static_cast<unsigned>(bytes[1]) << 8 |
                             static_cast<unsigned>(bytes[2]) << 16 | static_cast<unsigned>(bytes[3]) << 24;
     // Let go of the value first, so that the object can drop it.
