@@ -5,6 +5,7 @@
 // 256 codes.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -44,8 +45,16 @@ constexpr std::int16_t kEmptyBox = 1000;
 // Blocks in which the CFF table is gathered before it joins the font.
 constexpr std::size_t kCffBlockSize = 64 * 1024;
 
+// value toward zero, clamped to [low, high], NaN as 0. Coordinates, widths
+// and matrices come from the font program, and a hostile one gives any
+// double: converting one beyond the integer's range is undefined.
+long long Clamped(double value, long long low, long long high) {
+    if (std::isnan(value)) return 0;
+    return static_cast<long long>(std::clamp(value, static_cast<double>(low), static_cast<double>(high)));
+}
+
 std::int16_t Round16(double value) {
-    return static_cast<std::int16_t>(static_cast<long long>(value + 0.5));
+    return static_cast<std::int16_t>(Clamped(value + 0.5, INT16_MIN, INT16_MAX));
 }
 
 // The program's font matrix times 1000: glyph space to 1000 units per em.
@@ -380,7 +389,7 @@ void StoreCompound(TTF::CGlyf& glyf, const CFontProgram::CCompound& compound,
     glyf.xMax = 1000;
     glyf.yMax = 1000;
     const auto fixed = [](double value) {
-        return static_cast<std::int16_t>(static_cast<long long>(value * 16384 + 0.5));
+        return static_cast<std::int16_t>(Clamped(value * 16384 + 0.5, INT16_MIN, INT16_MAX));
     };
     for (const CFontProgram::CCompound::CComponent& part : compound.m_aComponents) {
         TTF::CComponent component;
@@ -465,8 +474,9 @@ bool CFontProgram::ConvertToTTF(TTF::CTTF& ttf, CFont* font, bool extractable) {
     const double* widths = OnGetWidths();
     for (int gid = 0; gid < glyphCount; ++gid) {
         const double width = widths != nullptr ? widths[gid] + 0.5 : 0;
-        auto advance = static_cast<std::uint16_t>(static_cast<long long>(width));
-        if (advance & 0x8000) advance = 0;
+        // An advance past 15 bits, or below 0, is none.
+        const long long units = Clamped(width, 0, 0x8000);
+        const auto advance = static_cast<std::uint16_t>(units < 0x8000 ? units : 0);
         ttf.m_hmtx.m_pEntries[gid] = {advance, 0};
         ttf.m_hhea.advanceWidthMax = std::max(ttf.m_hhea.advanceWidthMax, advance);
     }
@@ -535,7 +545,7 @@ bool StoreCffTable(CFF::CCFF& cff, OTF::COTF& otf) {
 }
 
 std::int16_t Truncate16(double value) {
-    return static_cast<std::int16_t>(static_cast<long long>(value));
+    return static_cast<std::int16_t>(Clamped(value, INT16_MIN, INT16_MAX));
 }
 
 }  // namespace
