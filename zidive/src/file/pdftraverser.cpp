@@ -336,7 +336,7 @@ void CObjectDigestComputer::Start(std::vector<CPendingDigest>& pending, const CO
 // CRC-32: the digest only narrows the objects that are compared in full
 // (see COutputDigests::GetSameObject), so it needs no cryptographic
 // strength, and a cryptographic hash here cost a small copy's process
-// a third of its time in loading and starting the crypto library.
+// half of its time in loading and starting the crypto library.
 void CObjectDigestComputer::Finish(CPendingDigest& digest) {
     ZAZ::CHashCRC32 crc;
     crc.BeginHash();

@@ -138,7 +138,8 @@ bool COutputDigests::SetDigest(int number, unsigned digest) {
 
 bool COutputDigests::Sort() {
     if (m_nCount != m_nSortedCount) {
-        std::qsort(m_pEntries, static_cast<std::size_t>(m_nCount), sizeof(CDigestEntry), CompareDigestThenNumber);
+        std::qsort(m_pEntries, static_cast<std::size_t>(m_nCount), sizeof(CDigestEntry),
+                   CompareDigestThenNumber);
         m_nSortedCount = m_nCount;
     }
     return true;

@@ -111,9 +111,8 @@ public:
     int FindFirst(unsigned digest) const;
     // The number of an output object with digest equal to input, -1 when
     // there is none among the kMaxComparedCandidates lowest-numbered ones
-    // with the digest.
-    // A candidate that cannot be loaded back from the output file compares
-    // unequal.
+    // with the digest. A candidate that cannot be loaded back from the
+    // output file compares unequal.
     int GetSameObject(unsigned digest, const CObjectPtr& input);
     // Frees the table and forgets the document; true.
     bool Close();
