@@ -43,9 +43,13 @@ static TQlxSys_StreamDescriptor g_output;
 /* Whether glyph lines carry the end of the advance and the font size. */
 static bool g_advances = false;
 
+/* The document of path; NULL, its file closed again, when it does not open. */
 static TQlxPdf_Document* OpenInput(const char* path) {
+    TQlxPdf_Document* document;
     if (!QlxSys_PathStreamDescriptor_CreateA(&g_input, path, true)) return NULL;
-    return QlxPdf_Document_OpenA(&g_input, NULL);
+    document = QlxPdf_Document_OpenA(&g_input, NULL);
+    if (document == NULL) QlxSys_PathStreamDescriptor_Close(&g_input);
+    return document;
 }
 
 /* units UTF-16 units as hex, "-" for none. */
