@@ -453,6 +453,19 @@ TEST(SplMrgFormsTest, NewNamesGoOnFromTheHighestSuffixOrJoinAFieldOfTheType) {
     GetNewFieldName(unicode, &level, nullptr);
     EXPECT_TRUE(unicode.IsUnicode());
     EXPECT_EQ(unicode, CTextString(suffixed));
+    // Names whose bytes decode to no text stay apart, and the first suffix
+    // makes a new one: with one key for all of them every candidate up to
+    // the bound was taken.
+    CTextString undecodable, other;
+    undecodable = CString("\x7f\xb1");
+    other = CString("\x7f\xb2");
+    ASSERT_TRUE(Utf8(undecodable).empty());
+    level.Add(new CFormFieldSplMrg(Field(file, "Sig", false).Get(), &undecodable));
+    EXPECT_EQ(level.FindFormField(other), nullptr);
+    EXPECT_NE(level.FindFormField(undecodable), nullptr);
+    CTextString renamedUndecodable(undecodable);
+    EXPECT_TRUE(GetNewFieldName(renamedUndecodable, &level, nullptr));
+    EXPECT_EQ(renamedUndecodable.ToStringView(), "\x7f\xb1[0]");
     level.Clear();
 }
 

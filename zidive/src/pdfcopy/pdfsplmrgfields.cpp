@@ -30,8 +30,17 @@ std::u16string Units(const unsigned short* text) {
     return units;
 }
 
+// A name as the field tables compare it: its text, or for bytes that decode
+// to no text (a damaged or hostile /T) the bytes themselves behind a unit no
+// text holds. Such names then stay apart from each other and from every
+// text, and a suffix added to one changes its key: with one key for all of
+// them, every candidate of a rename was taken and each rename tried them all.
 std::u16string Key(const CTextString& name) {
-    return Units(name);
+    std::u16string key = Units(name);
+    if (!key.empty() || name.IsEmpty()) return key;
+    key.push_back(u'\uFFFF');
+    for (const char byte : name.ToStringView()) key.push_back(static_cast<unsigned char>(byte));
+    return key;
 }
 
 // A name of the form base[n]: its base and n. Suffixes of more digits than
