@@ -1,7 +1,26 @@
-// Numeric special functions that the geometry of the upper layers needs.
+// Numeric special functions that the geometry of the upper layers needs,
+// and the conversion of computed numbers to the integers files store.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 namespace ZAZ::Math {
+
+// value truncated toward zero into [low, high] (by default the whole range
+// of Integer): beyond them it is held at the nearer limit, and a value that
+// is no number gives 0. Numbers read or computed from a file reach any
+// magnitude, and converting a double beyond the target's range is undefined.
+// Integers of up to 32 bits, whose limits a double holds exactly.
+template <class Integer>
+Integer TruncatedWithin(double value, Integer low = std::numeric_limits<Integer>::min(),
+                        Integer high = std::numeric_limits<Integer>::max()) {
+    static_assert(std::numeric_limits<Integer>::is_integer && sizeof(Integer) <= 4);
+    if (std::isnan(value)) return 0;
+    return static_cast<Integer>(std::clamp(value, static_cast<double>(low), static_cast<double>(high)));
+}
 
 class CEllipse {
 public:

@@ -16,6 +16,7 @@
 
 #include "radeze/bsebuffer.h"
 #include "radeze/bselog.h"
+#include "radeze/bsemath.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/font/pdfcmapencoding.h"
 #include "zidive/font/pdfextractable.h"
@@ -45,16 +46,10 @@ constexpr std::int16_t kEmptyBox = 1000;
 // Blocks in which the CFF table is gathered before it joins the font.
 constexpr std::size_t kCffBlockSize = 64 * 1024;
 
-// value toward zero, clamped to [low, high], NaN as 0. Coordinates, widths
-// and matrices come from the font program, and a hostile one gives any
-// double: converting one beyond the integer's range is undefined.
-long long Clamped(double value, long long low, long long high) {
-    if (std::isnan(value)) return 0;
-    return static_cast<long long>(std::clamp(value, static_cast<double>(low), static_cast<double>(high)));
-}
-
+// Coordinates, widths and matrices come from the font program, and a
+// hostile one gives any double: they are held within the integers stored.
 std::int16_t Round16(double value) {
-    return static_cast<std::int16_t>(Clamped(value + 0.5, INT16_MIN, INT16_MAX));
+    return ZAZ::Math::TruncatedWithin<std::int16_t>(value + 0.5);
 }
 
 // The program's font matrix times 1000: glyph space to 1000 units per em.
@@ -389,7 +384,7 @@ void StoreCompound(TTF::CGlyf& glyf, const CFontProgram::CCompound& compound,
     glyf.xMax = 1000;
     glyf.yMax = 1000;
     const auto fixed = [](double value) {
-        return static_cast<std::int16_t>(Clamped(value * 16384 + 0.5, INT16_MIN, INT16_MAX));
+        return ZAZ::Math::TruncatedWithin<std::int16_t>(value * 16384 + 0.5);
     };
     for (const CFontProgram::CCompound::CComponent& part : compound.m_aComponents) {
         TTF::CComponent component;
@@ -475,7 +470,7 @@ bool CFontProgram::ConvertToTTF(TTF::CTTF& ttf, CFont* font, bool extractable) {
     for (int gid = 0; gid < glyphCount; ++gid) {
         const double width = widths != nullptr ? widths[gid] + 0.5 : 0;
         // An advance past 15 bits, or below 0, is none.
-        const long long units = Clamped(width, 0, 0x8000);
+        const std::int32_t units = ZAZ::Math::TruncatedWithin<std::int32_t>(width, 0, 0x8000);
         const auto advance = static_cast<std::uint16_t>(units < 0x8000 ? units : 0);
         ttf.m_hmtx.m_pEntries[gid] = {advance, 0};
         ttf.m_hhea.advanceWidthMax = std::max(ttf.m_hhea.advanceWidthMax, advance);
@@ -545,7 +540,7 @@ bool StoreCffTable(CFF::CCFF& cff, OTF::COTF& otf) {
 }
 
 std::int16_t Truncate16(double value) {
-    return static_cast<std::int16_t>(Clamped(value, INT16_MIN, INT16_MAX));
+    return ZAZ::Math::TruncatedWithin<std::int16_t>(value);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "font/pdfttfglyphdata.h"
 #include "radeze/bselog.h"
+#include "radeze/bsemath.h"
 #include "radeze/bsememorystream.h"
 #include "radeze/bsestring.h"
 #include "zidive/font/pdfcmapencoding.h"
@@ -139,10 +140,8 @@ bool IsMappingFormat(std::uint16_t format) {
 
 // value (thousandths) in font units, truncated toward zero and kept within
 // [low, high]; a value that is not a number gives 0.
-long ToFontUnits(double value, std::uint16_t unitsPerEm, long low, long high) {
-    const double units = std::trunc(unitsPerEm * value / 1000);
-    if (std::isnan(units)) return 0;
-    return static_cast<long>(std::clamp(units, static_cast<double>(low), static_cast<double>(high)));
+long ToFontUnits(double value, std::uint16_t unitsPerEm, std::int32_t low, std::int32_t high) {
+    return ZAZ::Math::TruncatedWithin<std::int32_t>(unitsPerEm * value / 1000, low, high);
 }
 
 // A metric of the font in thousandths, integer arithmetic as the font's

@@ -19,6 +19,7 @@
 #include "radeze/bseerror.h"
 #include "radeze/bsefile.h"
 #include "radeze/bsefilestream.h"
+#include "radeze/bsemath.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/font/pdffont.h"
 #include "zidive/font/pdffontprogramoutline.h"
@@ -113,10 +114,7 @@ std::optional<bool> EncodingsToCombine(const PFB::CPFB& ours, const PFB::CPFB& t
 // 32 bits are held at the nearest limit, and one that is no number counts as
 // 0.
 std::int32_t Truncate(double value) {
-    if (std::isnan(value)) return 0;
-    return static_cast<std::int32_t>(std::clamp(std::trunc(value),
-                                                double{std::numeric_limits<std::int32_t>::min()},
-                                                double{std::numeric_limits<std::int32_t>::max()}));
+    return ZAZ::Math::TruncatedWithin<std::int32_t>(value);
 }
 
 // The font-wide values of a font dictionary: its matrix, blue zones and

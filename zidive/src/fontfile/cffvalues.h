@@ -3,9 +3,9 @@
 // fonts.
 #pragma once
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
+
+#include "radeze/bsemath.h"
 
 namespace PFB {
 class CPFB;
@@ -18,9 +18,7 @@ class CDictionary;
 // A real truncated toward zero into 32 bits: a hostile font's values beyond
 // them are held at the nearest limit, one that is no number counts as 0.
 inline std::int32_t TruncateToInt32(double value) {
-    if (std::isnan(value)) return 0;
-    return static_cast<std::int32_t>(
-        std::clamp(value, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+    return ZAZ::Math::TruncatedWithin<std::int32_t>(value);
 }
 
 // Copies every numeric value both models hold, whole arrays with their

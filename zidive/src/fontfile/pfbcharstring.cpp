@@ -7,6 +7,7 @@
 
 #include "radeze/bsebuffer.h"
 #include "radeze/bselog.h"
+#include "radeze/bsemath.h"
 #include "zidive/fontfile/pfb.h"
 #include "zidive/object/pdfglyphlist.h"
 
@@ -22,9 +23,7 @@ constexpr int kUnknown = -1;
 // The integer reading of a computed value: truncated toward zero, saturated
 // to 32 bits.
 std::int32_t Truncate(double value) {
-    if (!(value > -2147483648.0)) return std::isnan(value) ? 0 : INT32_MIN;
-    if (value >= 2147483647.0) return INT32_MAX;
-    return static_cast<std::int32_t>(value);
+    return ZAZ::Math::TruncatedWithin<std::int32_t>(value);
 }
 
 TOperand Computed(double value) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "radeze/bsemath.h"
+
 namespace PS {
 
 namespace {
@@ -58,8 +60,7 @@ double Saturate(double value) {
 }
 
 std::int32_t SaturateToInt32(double value) {
-    return static_cast<std::int32_t>(
-        std::clamp(value, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+    return ZAZ::Math::TruncatedWithin<std::int32_t>(value);
 }
 
 }  // namespace
